@@ -1,0 +1,31 @@
+// Sets up highlight.js for the reading view and keeps its style sheet in step with the
+// system's light or dark preference. Runs before the main script on DOMContentLoaded.
+
+(function () {
+  // Automatic detection only among these, in this order: a short list keeps guesses sane.
+  const DETECTED_LANGUAGES = [
+    'javascript', 'typescript', 'python', 'rust', 'html', 'css', 'sql', 'json', 'bash', 'shell',
+    'yaml', 'xml', 'markdown', 'c', 'cpp', 'java', 'go', 'php', 'ruby', 'swift', 'kotlin',
+  ];
+
+  function setUpHighlighting() {
+    if (typeof window.hljs === 'undefined') {
+      console.warn('highlight.js is not available; code blocks stay uncoloured');
+      return;
+    }
+    window.hljs.configure({ languages: DETECTED_LANGUAGES });
+    window.highlightJsReady = true;
+
+    const darkScheme = window.matchMedia('(prefers-color-scheme: dark)');
+    window.updateHighlightTheme = function () {
+      const light = document.getElementById('highlight-theme-light');
+      const dark = document.getElementById('highlight-theme-dark');
+      if (light) light.disabled = darkScheme.matches;
+      if (dark) dark.disabled = !darkScheme.matches;
+    };
+    window.updateHighlightTheme();
+    darkScheme.addEventListener('change', window.updateHighlightTheme);
+  }
+
+  document.addEventListener('DOMContentLoaded', setUpHighlighting);
+})();
