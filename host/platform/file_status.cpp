@@ -1,0 +1,25 @@
+#include "platform/file_status.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/path_argument.hpp"
+#include "platform/system_error_text.hpp"
+
+namespace quillmere::platform {
+
+Result<FileStatus> file_status(const std::string& path) {
+  if (!is_valid_path_argument(path)) return fail(system_error_text(EINVAL));
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return fail(last_system_error_text());
+  return FileStatus{
+      .is_regular_file = S_ISREG(info.st_mode),
+      .size = static_cast<std::uint64_t>(info.st_size),
+      .permission_bits = static_cast<mode_t>(info.st_mode & 07777),
+      .owner = info.st_uid,
+      .group = info.st_gid,
+  };
+}
+
+}  // namespace quillmere::platform

@@ -1,0 +1,24 @@
+#pragma once
+// What the file system reports about a path, links followed.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "util/result.hpp"
+
+namespace quillmere::platform {
+
+struct FileStatus {
+  bool is_regular_file = false;
+  std::uint64_t size = 0;
+  mode_t permission_bits = 0;  // the low twelve mode bits: rwx for owner, group, others, plus suid/sgid/sticky
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+
+// stat(2); fails with the system error text.
+Result<FileStatus> file_status(const std::string& path);
+
+}  // namespace quillmere::platform
