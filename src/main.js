@@ -384,6 +384,13 @@ function removeDiagramScratch(id) {
   document.getElementById('d' + id)?.remove();
 }
 
+// mermaid caps a diagram at its natural width with an inline style that the diagram
+// sanitiser removes; without the cap a small diagram grows to the box's full width.
+function keepNaturalWidth(svg) {
+  const width = svg?.viewBox?.baseVal?.width;
+  if (width > 0) svg.style.maxWidth = `${width}px`;
+}
+
 async function drawDiagram(block, index) {
   const source = block.textContent;
   const target = block.closest('pre') || block;
@@ -393,6 +400,7 @@ async function drawDiagram(block, index) {
     const container = document.createElement('div');
     container.className = 'mermaid-diagram-container';
     container.innerHTML = sanitizeDiagram(svg);
+    keepNaturalWidth(container.querySelector('svg'));
     target.replaceWith(container);
   } catch (error) {
     removeDiagramScratch(id);
@@ -429,7 +437,7 @@ function applySyntaxHighlighting() {
   const hljs = window.hljs;
   if (!window.highlightJsReady || !hljs) return;
   for (const code of markdownContent.querySelectorAll('pre code:not(.hljs)')) {
-    if (code.closest('.mermaid-diagram-container')) continue;
+    if (code.closest('.mermaid-diagram-container, .mermaid-error')) continue;
     const language = declaredLanguage(code);
     if (language !== null && !hljs.getLanguage(language)) continue;
     try {
