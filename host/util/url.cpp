@@ -7,8 +7,6 @@
 #include <charconv>
 #include <climits>
 
-#include "util/panic.hpp"
-
 namespace quillmere::url {
 namespace {
 
@@ -340,6 +338,7 @@ void append_ipv6(std::string& out, const Ipv6Address& address) {
 
 // ---- Domains ----
 
+// Null when ICU cannot open it (its data missing): then every host that needs it is refused.
 const UIDNA* uts46() {
   // Opened once and kept for the life of the process, so that no thread sees it closed at exit;
   // one UIDNA may serve every thread. Non-transitional with the bidi and joiner checks, as the
@@ -348,8 +347,7 @@ const UIDNA* uts46() {
     UErrorCode status = U_ZERO_ERROR;
     const UIDNA* opened = uidna_openUTS46(
         UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status);
-    if (U_FAILURE(status)) panic(std::string("cannot open ICU's UTS #46: ") + u_errorName(status));
-    return opened;
+    return U_SUCCESS(status) ? opened : nullptr;
   }();
   return idna;
 }
@@ -361,7 +359,7 @@ constexpr std::uint32_t kIgnoredIdnaErrors =
 
 bool append_uts46_ascii(std::string& out, std::string_view domain) {
   // ICU counts in int32_t; a punycoded label can grow to a few times its UTF-8 length.
-  if (domain.size() > INT32_MAX / 8) return false;
+  if (domain.size() > INT32_MAX / 8 || uts46() == nullptr) return false;
   const std::size_t begin = out.size();
   auto capacity = static_cast<std::int32_t>(domain.size() * 2 + 32);
   for (;;) {
@@ -459,10 +457,11 @@ struct Parser {
   std::string& out() { return url.serialization; }
   bool at_end() const { return pos >= input.size(); }
   bool at_slash() const { return !at_end() && is_slash(input[pos], special); }
-  std::size_t find_end(std::size_t from, std::string_view stops) const {
+  // Where the authority or the path segment starting at from ends.
+  std::size_t find_segment_end(std::size_t from) const {
     std::size_t end = from;
-    while (end < input.size() && stops.find(input[end]) == std::string_view::npos &&
-           !(special && input[end] == '\\')) {
+    while (end < input.size() && !is_slash(input[end], special) && input[end] != '?' &&
+           input[end] != '#') {
       ++end;
     }
     return end;
@@ -520,7 +519,7 @@ void parse_path(Parser& p) {
   for (;;) {
     const std::size_t segment_begin = out.size();
     out += '/';
-    const std::size_t end = p.find_end(p.pos, "/?#");
+    const std::size_t end = p.find_segment_end(p.pos);
     append_percent_encoded(out, p.input.substr(p.pos, end - p.pos), kPathSet);
     p.pos = end;
     const bool more = p.at_slash();
@@ -595,7 +594,7 @@ bool append_port(Parser& p, std::string_view digits) {
 bool parse_authority(Parser& p) {
   std::string& out = p.out();
   out += "//";
-  const std::size_t end = p.find_end(p.pos, "/?#");
+  const std::size_t end = p.find_segment_end(p.pos);
   std::string_view authority = p.input.substr(p.pos, end - p.pos);
   // The last "@" ends the user info, so a user name or password may hold "@" itself.
   if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
@@ -645,7 +644,7 @@ bool parse_file(Parser& p) {
     return true;
   }
   ++p.pos;
-  const std::size_t end = p.find_end(p.pos, "/?#");
+  const std::size_t end = p.find_segment_end(p.pos);
   const std::string_view host = p.input.substr(p.pos, end - p.pos);
   // "file://C:/x" names a drive, not a host: the drive letter starts the path.
   if (is_windows_drive_letter(host)) {
