@@ -22,7 +22,8 @@ class TemporaryFolder {
  public:
   TemporaryFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-watch-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    // Canonical from the start, so that reports name the folder as the watch knows it.
+    path_ = std::filesystem::canonical(mkdtemp(pattern.data())).string();
   }
   ~TemporaryFolder() { std::filesystem::remove_all(path_); }
   TemporaryFolder(const TemporaryFolder&) = delete;
