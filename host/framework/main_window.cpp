@@ -1,0 +1,463 @@
+#include "framework/main_window.hpp"
+
+#include <simdjson.h>
+
+#include <string_view>
+
+#include "framework/bridge_scripts.hpp"
+#include "framework/main_thread.hpp"
+#include "framework/page_scheme.hpp"
+#include "framework/panic_edge.hpp"
+#include "framework/url_launcher_component.hpp"
+#include "platform/app_data_folder.hpp"
+#include "util/json_writer.hpp"
+
+namespace quillmere::framework {
+namespace {
+
+constexpr char message_channel[] = "quillmereHost";
+
+std::string string_property(JSCValue* object, const char* name) {
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return {};
+  GCharPtr text(jsc_value_to_string(value.get()));
+  return text ? std::string(text.get()) : std::string();
+}
+
+// JSON text is kept with room for the parser's read-ahead, so the dispatcher parses it in place.
+std::string padded_copy(const char* text, size_t size) {
+  std::string copy;
+  copy.reserve(size + simdjson::SIMDJSON_PADDING);
+  copy.assign(text, size);
+  return copy;
+}
+
+// Holds the page's pending reply until it is answered on the main loop.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+
+  void answer(bool ok, const std::string& text) {
+    if (ok) {
+      GObjectPtr<JSCValue> value(jsc_value_new_string(context_, text.c_str()));
+      webkit_script_message_reply_return_value(reply_, value.get());
+    } else {
+      webkit_script_message_reply_return_error_message(reply_, text.c_str());
+    }
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+CommandReply reply_for(WebKitScriptMessageReply* reply, JSCContext* context) {
+  auto pending = std::make_shared<PendingReply>(reply, context);
+  return CommandReply([pending](bool ok, std::string text) {
+    run_on_main([pending, ok, text = std::move(text)] { pending->answer(ok, text); });
+  });
+}
+
+std::optional<std::string> option_text(const std::string& options_json, std::string_view key) {
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(options_json).get(root)) return std::nullopt;
+  std::string_view text;
+  if (root[key].get(text)) return std::nullopt;
+  return std::string(text);
+}
+
+bool is_in_list(const std::vector<std::string>& list, std::string_view item) {
+  for (const auto& entry : list)
+    if (entry == item) return true;
+  return false;
+}
+
+void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* context = static_cast<const AppContext*>(data);
+  const EmbeddedFile* file = resolve_page_file(*context->page_files, webkit_uri_scheme_request_get_path(request));
+  std::optional<std::string> bytes = file ? decompress(*file) : std::nullopt;
+  if (!bytes) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "page file not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const gsize size = bytes->size();
+  auto* heap = new std::string(std::move(*bytes));
+  GBytes* body = g_bytes_new_with_free_func(heap->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
+  g_bytes_unref(body);
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  const std::string type = content_type_for(file->path);
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  // Headers given to the response replace the content type set above, so it goes in again; module
+  // scripts of a custom scheme load only with an explicit grant of the page's own origin.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(page_origin).c_str());
+  for (const auto& [name, value] : context->response_headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  if (type == "text/html") {
+    const std::string policy = policy_text(context->content_security_policy, file->script_hashes);
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+std::vector<std::string> paths_from_uri_list(GtkSelectionData* data) {
+  std::vector<std::string> paths;
+  gchar** uris = gtk_selection_data_get_uris(data);
+  for (gchar** uri = uris; uri && *uri; ++uri) {
+    GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
+    if (path && path.get()[0] == '/') paths.emplace_back(path.get());
+  }
+  g_strfreev(uris);
+  return paths;
+}
+
+std::string drop_event_json(std::string_view type, const std::vector<std::string>* paths, int x, int y) {
+  std::string json = "{\"type\":";
+  json::append_string(json, type);
+  if (paths) json += ",\"paths\":" + json::string_list(*paths);
+  if (type != "leave") json += ",\"position\":{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}";
+  return json + "}";
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::weak_ptr<AppCore> core, const MainWindowSettings& settings)
+    : core_(std::move(core)), label_(settings.label) {
+  auto app = core_.lock();
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, settings.title.c_str());
+  gtk_window_set_default_size(window_, settings.width, settings.height);
+  GdkGeometry limits{};
+  limits.min_width = settings.min_width;
+  limits.min_height = settings.min_height;
+  gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (app->context.window_icon_rgba.size() == 16 * 16 * 4) {
+    GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(app->context.window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         16, 16, 16 * 4, nullptr, nullptr));
+    gtk_window_set_icon(window_, icon.get());
+  }
+  create_web_view();
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+  gtk_widget_show(GTK_WIDGET(web_view_));
+  connect_signals();
+  const std::string page = std::string(page_origin) + "/" + settings.page;
+  webkit_web_view_load_uri(web_view_, page.c_str());
+  if (settings.visible_at_creation) show();
+}
+
+MainWindow::~MainWindow() {
+  if (content_manager_) g_signal_handlers_disconnect_by_data(content_manager_.get(), this);
+  if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
+}
+
+void MainWindow::create_web_view() {
+  auto app = core_.lock();
+  const std::string base = platform::local_app_data_folder();
+  const std::string data_folder = (base.empty() ? "" : base + "/") + app->context.identifier;
+  GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", data_folder.c_str(), "base-cache-directory", (data_folder + "/cache").c_str(), nullptr));
+  context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  const std::string scheme(page_scheme);
+  webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), serve_page_file, &app->context, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  // Local, so that the page may show images of the user's documents through file URLs.
+  webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  content_manager_.reset(webkit_user_content_manager_new());
+  std::vector<std::string_view> scripts{"/core.js"};
+  for (const auto& component : app->components)
+    if (!component->page_script().empty()) scripts.push_back(component->page_script());
+  for (std::string_view name : scripts) {
+    std::string source = bridge_script(name);
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager_.get(), script);
+    webkit_user_script_unref(script);
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(), message_channel, nullptr);
+
+  if (app->automation) webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+  web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                           content_manager_.get(), "is-controlled-by-automation",
+                                           app->automation ? TRUE : FALSE, nullptr));
+}
+
+void MainWindow::connect_signals() {
+  const std::string message_signal = std::string("script-message-with-reply-received::") + message_channel;
+  g_signal_connect(content_manager_.get(), message_signal.c_str(),
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                  MainWindow* self) -> gboolean {
+                     run_at_main_loop_edge([&] { self->on_script_message(message, reply); });
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, MainWindow* self) -> gboolean {
+                     self->ask_page_to_close();
+                     return TRUE;
+                   }),
+                   this);
+  // Script and WebDriver closes reach the view, not the window.
+  g_signal_connect(web_view_, "close", G_CALLBACK(+[](WebKitWebView*, MainWindow* self) { self->ask_page_to_close(); }),
+                   this);
+  // The program ends with its last window, without clean-up: threads may still be working.
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, MainWindow* self) {
+                     self->window_ = nullptr;
+                     self->web_view_ = nullptr;
+                     auto app = self->core_.lock();
+                     if (!app) return;
+                     for (const auto& [label, window] : app->windows)
+                       if (window->window_) return;
+                     end_process(0);
+                   }),
+                   this);
+  // The page never leaves its own origin, and opens no window of its own.
+  g_signal_connect(web_view_, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  MainWindow*) -> gboolean {
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+                     auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                     const std::string_view target = uri ? uri : "";
+                     const std::string own = std::string(page_origin) + "/";
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                         (target.substr(0, own.size()) == own || target == "about:blank"))
+                       webkit_policy_decision_use(decision);
+                     else
+                       webkit_policy_decision_ignore(decision);
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(web_view_, "drag-motion",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, MainWindow* self)
+                                  -> gboolean {
+                     self->on_drag_motion(context, x, y, time);
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(web_view_, "drag-leave", G_CALLBACK(+[](GtkWidget* widget, GdkDragContext*, guint, MainWindow* self) {
+                     g_signal_stop_emission_by_name(widget, "drag-leave");
+                     self->on_drag_leave();
+                   }),
+                   this);
+  g_signal_connect(web_view_, "drag-drop",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, MainWindow* self)
+                                  -> gboolean {
+                     self->on_drag_drop(context, x, y, time);
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(web_view_, "drag-data-received",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                                  guint time, MainWindow* self) {
+                     g_signal_stop_emission_by_name(widget, "drag-data-received");
+                     self->on_drag_data(context, data, time);
+                   }),
+                   this);
+  if (core_.lock()->automation) {
+    g_signal_connect(context_.get(), "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, MainWindow* self) {
+                       WebKitApplicationInfo* info = webkit_application_info_new();
+                       webkit_application_info_set_name(info, "Quillmere");
+                       webkit_application_info_set_version(info, 1, 3, 0);
+                       webkit_automation_session_set_application_info(session, info);
+                       webkit_application_info_unref(info);
+                       g_signal_connect(session, "create-web-view",
+                                        G_CALLBACK(+[](WebKitAutomationSession*, MainWindow* self) -> WebKitWebView* {
+                                          return self->web_view_;
+                                        }),
+                                        self);
+                     }),
+                     this);
+  }
+}
+
+bool MainWindow::is_page_origin() const {
+  const char* uri = web_view_ ? webkit_web_view_get_uri(web_view_) : nullptr;
+  const std::string own = std::string(page_origin) + "/";
+  return uri && std::string_view(uri).substr(0, own.size()) == own;
+}
+
+void MainWindow::on_script_message(JSCValue* message, WebKitScriptMessageReply* reply) {
+  CommandReply answer = reply_for(reply, jsc_value_get_context(message));
+  auto app = core_.lock();
+  // Only the page of our own origin may reach the host.
+  if (!app || !is_page_origin() || !jsc_value_is_object(message)) {
+    answer.reject("message refused");
+    return;
+  }
+  const std::string kind = string_property(message, "kind");
+  if (kind == "framework") {
+    on_framework_call(string_property(message, "operation"), string_property(message, "options"), answer);
+    return;
+  }
+  if (kind != "command") {
+    answer.reject("message refused");
+    return;
+  }
+  CommandPayload payload;
+  GObjectPtr<JSCValue> bytes(jsc_value_object_get_property(message, "bytes"));
+  if (bytes && jsc_value_is_typed_array(bytes.get())) {
+    gsize length = 0;
+    auto* data = static_cast<const char*>(jsc_value_typed_array_get_data(bytes.get(), &length));
+    payload.kind = CommandPayload::Kind::bytes;
+    payload.data.assign(data, length);
+  } else {
+    GObjectPtr<JSCValue> text(jsc_value_object_get_property(message, "payload"));
+    GBytes* utf8 = text && jsc_value_is_string(text.get()) ? jsc_value_to_string_as_bytes(text.get()) : nullptr;
+    gsize size = 0;
+    const char* data = utf8 ? static_cast<const char*>(g_bytes_get_data(utf8, &size)) : "null";
+    payload.data = padded_copy(data, utf8 ? size : 4);
+    if (utf8) g_bytes_unref(utf8);
+  }
+  std::string name = string_property(message, "name");
+  CommandCall call{name, std::move(payload), answer, HostAppHandle(app)};
+  if (!app->dispatcher || !app->dispatcher(std::move(call))) answer.reject("Command " + name + " not found");
+}
+
+void MainWindow::on_framework_call(const std::string& operation, std::string options, CommandReply reply) {
+  auto app = core_.lock();
+  const Capability& capability = app->context.capability;
+  const std::string label = option_text(options, "label").value_or(label_);
+  if (!is_in_list(capability.operations, operation) || !is_in_list(capability.windows, label) || label != label_) {
+    reply.reject(operation + " not allowed");
+    return;
+  }
+  if (operation == "window.show") {
+    show();
+    reply.resolve("null");
+    return;
+  }
+  if (operation == "window.destroy") {
+    reply.resolve("null");
+    destroy();
+    return;
+  }
+  if (operation == "opener.open_url" && !is_url_in_scope(capability.url_scope, option_text(options, "url").value_or(""))) {
+    reply.reject("url not allowed by the scope");
+    return;
+  }
+  for (const auto& component : app->components) {
+    if (component->handles(operation)) {
+      component->handle(FrameworkCall{operation, std::move(options), reply, window_});
+      return;
+    }
+  }
+  reply.reject(operation + " not found");
+}
+
+bool MainWindow::is_shown() const { return window_ && gtk_widget_get_visible(GTK_WIDGET(window_)); }
+
+void MainWindow::show() {
+  if (!window_) return;
+  gtk_widget_show(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+}
+
+void MainWindow::destroy() {
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void MainWindow::ask_page_to_close() {
+  if (!web_view_) return;
+  webkit_web_view_call_async_javascript_function(
+      web_view_, "return await window.__quillmereBridge.closeRequested();", -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<MainWindow*>(data);
+        GError* error = nullptr;
+        GObjectPtr<JSCValue> value(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
+        // A page that cannot answer cannot keep the window open.
+        const bool close = error || !value || !jsc_value_is_boolean(value.get()) || jsc_value_to_boolean(value.get());
+        if (error) g_error_free(error);
+        if (close) self->destroy();
+      },
+      this);
+}
+
+void MainWindow::emit_event(const std::string& name, const std::string& json_payload) {
+  if (!web_view_) return;
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(name.c_str()));
+  g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(json_payload.c_str()));
+  webkit_web_view_call_async_javascript_function(web_view_, "window.__quillmereBridge.deliverEvent(name, payload);", -1,
+                                                 g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+}
+
+void MainWindow::deliver_drop(const std::string& event_json) {
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "event", g_variant_new_string(event_json.c_str()));
+  webkit_web_view_call_async_javascript_function(web_view_, "window.__quillmereBridge.deliverDrop(event);", -1,
+                                                 g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+}
+
+// GTK 3 reports a drop as "leave" followed by "drop"; the page gets "leave" only when no drop follows.
+void MainWindow::on_drag_motion(GdkDragContext* context, int x, int y, guint time) {
+  drag_.x = x;
+  drag_.y = y;
+  if (!drag_.active) {
+    drag_ = DragState{true, false, false, x, y};
+    gtk_drag_get_data(GTK_WIDGET(web_view_), context, gdk_atom_intern_static_string("text/uri-list"), time);
+  } else if (drag_.announced) {
+    deliver_drop(drop_event_json("over", nullptr, x, y));
+  }
+  gdk_drag_status(context, GDK_ACTION_COPY, time);
+}
+
+void MainWindow::on_drag_leave() {
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<MainWindow*>(data);
+        if (self->drag_.active && !self->drag_.dropping) {
+          if (self->drag_.announced) self->deliver_drop(drop_event_json("leave", nullptr, 0, 0));
+          self->drag_ = DragState{};
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void MainWindow::on_drag_drop(GdkDragContext* context, int x, int y, guint time) {
+  drag_.active = true;
+  drag_.dropping = true;
+  drag_.x = x;
+  drag_.y = y;
+  gtk_drag_get_data(GTK_WIDGET(web_view_), context, gdk_atom_intern_static_string("text/uri-list"), time);
+}
+
+void MainWindow::on_drag_data(GdkDragContext* context, GtkSelectionData* data, guint time) {
+  if (!drag_.active) return;
+  const std::vector<std::string> paths = paths_from_uri_list(data);
+  if (drag_.dropping) {
+    if (!drag_.announced) deliver_drop(drop_event_json("enter", &paths, drag_.x, drag_.y));
+    deliver_drop(drop_event_json("drop", &paths, drag_.x, drag_.y));
+    gtk_drag_finish(context, TRUE, FALSE, time);
+    drag_ = DragState{};
+  } else if (!drag_.announced) {
+    drag_.announced = true;
+    deliver_drop(drop_event_json("enter", &paths, drag_.x, drag_.y));
+  }
+}
+
+}  // namespace quillmere::framework

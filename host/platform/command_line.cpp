@@ -1,0 +1,22 @@
+#include "platform/command_line.hpp"
+
+#include <fstream>
+#include <iterator>
+
+namespace quillmere::platform {
+
+std::vector<std::string> command_line_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::string> arguments;
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    arguments.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return arguments;
+}
+
+}  // namespace quillmere::platform

@@ -1,0 +1,6 @@
+#include "shell/run.hpp"
+
+int main() {
+  quillmere::shell::run();
+  return 0;
+}

@@ -1,0 +1,109 @@
+#include "shell/command_arguments.hpp"
+
+namespace quillmere::shell {
+namespace {
+
+using simdjson::ondemand::json_type;
+using simdjson::ondemand::number_type;
+
+std::string trimmed_token(simdjson::ondemand::value& value) {
+  std::string_view token = value.raw_json_token();
+  while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
+    token.remove_suffix(1);
+  return std::string(token);
+}
+
+// What was found, in the words of a JSON reader: "null", "boolean `true`", "integer `5`", ...
+std::string found_description(simdjson::ondemand::value& value) {
+  json_type type;
+  if (value.type().get(type)) return "invalid JSON";
+  switch (type) {
+    case json_type::null: return "null";
+    case json_type::boolean: return "boolean `" + trimmed_token(value) + "`";
+    case json_type::string: return "string " + trimmed_token(value);
+    case json_type::array: return "sequence";
+    case json_type::object: return "map";
+    case json_type::number: {
+      number_type kind;
+      if (!value.get_number_type().get(kind) && kind == number_type::floating_point_number)
+        return "floating point `" + trimmed_token(value) + "`";
+      return "integer `" + trimmed_token(value) + "`";
+    }
+    default: return "unknown value";
+  }
+}
+
+}  // namespace
+
+CommandArguments::CommandArguments(std::string_view command, const framework::CommandPayload& payload)
+    : command_(command), is_bytes_(payload.kind == framework::CommandPayload::Kind::bytes) {
+  if (is_bytes_) return;
+  simdjson::error_code error;
+  // The framework leaves room after the text for the parser's read-ahead; without it, copy.
+  if (payload.data.capacity() >= payload.data.size() + simdjson::SIMDJSON_PADDING) {
+    error = parser_.iterate(payload.data.data(), payload.data.size(), payload.data.capacity()).get(document_);
+  } else {
+    copy_ = simdjson::padded_string(payload.data);
+    error = parser_.iterate(copy_).get(document_);
+  }
+  json_type type;
+  if (!error) error = document_.type().get(type);
+  if (error) {
+    parse_error_ = simdjson::error_message(error);
+    return;
+  }
+  is_object_ = type == json_type::object;
+}
+
+Failure CommandArguments::invalid(std::string_view key, const std::string& reason) const {
+  return fail("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason);
+}
+
+Result<simdjson::ondemand::value> CommandArguments::member(std::string_view key) {
+  const std::string name(key);
+  if (is_bytes_)
+    return invalid(key, "command " + command_ + " expected a value for key " + name +
+                            " but the IPC call used a bytes payload");
+  if (!parse_error_.empty()) return invalid(key, parse_error_);
+  simdjson::ondemand::value value;
+  if (!is_object_ || document_.find_field_unordered(key).get(value))
+    return invalid(key, "command " + command_ + " missing required key " + name);
+  return value;
+}
+
+Result<std::string_view> CommandArguments::text(std::string_view key) {
+  auto found = member(key);
+  if (!found) return found.failure();
+  simdjson::ondemand::value& value = found.value();
+  json_type type;
+  std::string_view text;
+  if (value.type().get(type) || type != json_type::string || value.get_string().get(text))
+    return invalid(key, "invalid type: " + found_description(value) + ", expected a string");
+  return text;
+}
+
+Result<std::vector<std::uint8_t>> CommandArguments::byte_list(std::string_view key) {
+  auto found = member(key);
+  if (!found) return found.failure();
+  simdjson::ondemand::value& value = found.value();
+  json_type type;
+  simdjson::ondemand::array array;
+  if (value.type().get(type) || type != json_type::array || value.get_array().get(array))
+    return invalid(key, "invalid type: " + found_description(value) + ", expected a sequence");
+  std::vector<std::uint8_t> bytes;
+  for (auto element_result : array) {
+    simdjson::ondemand::value element;
+    if (element_result.get(element)) return invalid(key, "invalid JSON");
+    number_type kind;
+    if (element.type().get(type) || type != json_type::number || element.get_number_type().get(kind) ||
+        kind == number_type::floating_point_number)
+      return invalid(key, "invalid type: " + found_description(element) + ", expected u8");
+    uint64_t number = 0;
+    if (kind != number_type::unsigned_integer || element.get_uint64().get(number) || number > 255)
+      return invalid(key, "invalid value: " + found_description(element) + ", expected u8");
+    bytes.push_back(static_cast<std::uint8_t>(number));
+  }
+  return bytes;
+}
+
+}  // namespace quillmere::shell

@@ -1,0 +1,16 @@
+#pragma once
+// Compact JSON text for replies: no spaces, no line breaks, UTF-8 kept as it is.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere::json {
+
+// Appends the text as a JSON string: quotation mark, backslash and control characters escaped.
+void append_string(std::string& out, std::string_view text);
+
+std::string string_value(std::string_view text);
+std::string string_list(const std::vector<std::string>& texts);
+
+}  // namespace quillmere::json
