@@ -1,0 +1,145 @@
+#include "render/highlight/highlight_code_blocks.hpp"
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "render/highlight/html_entities.hpp"
+#include "render/highlight/styled_html.hpp"
+#include "render/highlight/syntax_set.hpp"
+#include "render/highlight/theme_set.hpp"
+#include "render/limited_regex.hpp"
+#include "util/panic.hpp"
+
+namespace quillmere::highlight {
+namespace {
+
+constexpr std::string_view CODE_BLOCK_PATTERN = R"re(<pre><code class="language-([^"]{1,50})">(.*?)</code></pre>)re";
+
+constexpr std::array<std::string_view, 3> HIGHLIGHT_THEME_ORDER = {"InspiredGitHub", "Solarized (light)",
+                                                                   "base16-ocean.light"};
+constexpr std::string_view LAST_RESORT_THEME = "base16-ocean.dark";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> LANGUAGE_ALIASES = {{
+    {"js", "javascript"},
+    {"ts", "typescript"},
+    {"py", "python"},
+    {"rb", "ruby"},
+    {"sh", "bash"},
+    {"md", "markdown"},
+    {"yml", "yaml"},
+}};
+
+const RE2& code_block_pattern() {
+  static const std::shared_ptr<const RE2> pattern = [] {
+    auto built = build_limited_regex(CODE_BLOCK_PATTERN);
+    if (!built.ok()) panic("syntax highlighting regex must be valid: " + built.error());
+    return std::move(built).value();
+  }();
+  return *pattern;
+}
+
+// The first theme of the preferred order that the set holds; the last resort must always be
+// there, and its absence is a programming error even when an earlier theme was found.
+const Theme& choose_theme(const ThemeSet& themes) {
+  const Theme* chosen = nullptr;
+  for (std::string_view name : HIGHLIGHT_THEME_ORDER) {
+    auto found = themes.find(name);
+    if (found != themes.end()) {
+      chosen = &found->second;
+      break;
+    }
+  }
+  auto last_resort = themes.find(LAST_RESORT_THEME);
+  if (last_resort == themes.end()) panic("no entry found for key");
+  return chosen ? *chosen : last_resort->second;
+}
+
+std::string unicode_lower(std::string_view text) {
+  auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  unicode.toLower(icu::Locale::getRoot());
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
+std::string alias_or_self(const std::string& lower, std::string_view lang) {
+  for (const auto& [key, alias] : LANGUAGE_ALIASES) {
+    if (key == lower) return std::string(alias);
+  }
+  return std::string(lang);
+}
+
+std::optional<std::string> highlight_with(const SyntaxSet& syntaxes, const Syntax& syntax, std::string_view code,
+                                          const Theme& theme) {
+  auto tokens = syntaxes.tokenize(syntax, code);
+  if (!tokens.ok()) return std::nullopt;
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = code;;) {
+    std::size_t feed = rest.find('\n');
+    lines.push_back(rest.substr(0, feed));
+    if (feed == std::string_view::npos) break;
+    rest.remove_prefix(feed + 1);
+  }
+  return styled_html(lines, tokens.value(), theme);
+}
+
+std::string escaped_block(std::string_view lang, std::string_view code) {
+  std::string out = "<pre><code class=\"language-";
+  out.append(lang);
+  out += "\">";
+  for (char c : code) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out.push_back(c);
+    }
+  }
+  out += "</code></pre>";
+  return out;
+}
+
+std::string replacement(std::string_view lang, std::string_view encoded_code, const SyntaxSet& syntaxes,
+                        const Theme& theme) {
+  std::string code = decode_html_entities(encoded_code);
+  std::string lower = unicode_lower(lang);
+  const std::array<std::string, 3> candidates = {std::string(lang), lower, alias_or_self(lower, lang)};
+  for (const auto& candidate : candidates) {
+    const Syntax* syntax = syntaxes.find_syntax_by_token(candidate);
+    if (!syntax) continue;
+    if (auto html = highlight_with(syntaxes, *syntax, code, theme)) return std::move(*html);
+  }
+  return escaped_block(lang, code);
+}
+
+}  // namespace
+
+std::string highlight_code_blocks(std::string html) {
+  const SyntaxSet& syntaxes = default_syntax_set();
+  const ThemeSet& themes = default_theme_set();
+  const Theme& theme = choose_theme(themes);
+  const RE2& pattern = code_block_pattern();
+
+  re2::StringPiece input(html);
+  re2::StringPiece match[3];
+  std::size_t copied = 0;
+  std::string out;
+  bool any = false;
+  while (pattern.Match(input, copied, input.size(), RE2::UNANCHORED, match, 3)) {
+    std::size_t start = static_cast<std::size_t>(match[0].data() - input.data());
+    out.append(html, copied, start - copied);
+    out += replacement({match[1].data(), match[1].size()}, {match[2].data(), match[2].size()}, syntaxes, theme);
+    copied = start + match[0].size();
+    any = true;
+  }
+  if (!any) return html;
+  out.append(html, copied, std::string::npos);
+  return out;
+}
+
+}  // namespace quillmere::highlight

@@ -1,0 +1,112 @@
+#include "render/highlight/onig_scanner.hpp"
+
+#include <atomic>
+#include <mutex>
+
+#include <oniguruma.h>
+
+namespace quillmere::highlight {
+namespace {
+
+void initialise_oniguruma_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
+    onig_initialize(encodings, 1);
+  });
+}
+
+bool mentions_g_anchor(const std::string& pattern) {
+  for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+    if (pattern[i] != '\\') continue;
+    if (pattern[i + 1] == 'G') return true;
+    ++i;
+  }
+  return false;
+}
+
+std::string describe_error(int code, OnigErrorInfo* info) {
+  OnigUChar text[ONIG_MAX_ERROR_MESSAGE_LEN];
+  int length = info ? onig_error_code_to_str(text, code, info) : onig_error_code_to_str(text, code);
+  return std::string(reinterpret_cast<char*>(text), length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+}  // namespace
+
+std::uint64_t next_scan_text_id() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+OnigScanner::OnigScanner(const std::vector<std::string>& patterns) {
+  initialise_oniguruma_once();
+  region_ = onig_region_new();
+  patterns_.resize(patterns.size());
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    const auto* begin = reinterpret_cast<const OnigUChar*>(patterns[i].data());
+    OnigErrorInfo info;
+    int code = onig_new(&patterns_[i].regex, begin, begin + patterns[i].size(), ONIG_OPTION_CAPTURE_GROUP,
+                        ONIG_ENCODING_UTF8, ONIG_SYNTAX_DEFAULT, &info);
+    if (code != ONIG_NORMAL) {
+      patterns_[i].regex = nullptr;
+      std::string message = describe_error(code, &info);
+      release();
+      throw PatternError{message + " in pattern " + patterns[i]};
+    }
+    patterns_[i].has_g_anchor = mentions_g_anchor(patterns[i]);
+  }
+}
+
+OnigScanner::~OnigScanner() { release(); }
+
+void OnigScanner::release() {
+  for (auto& pattern : patterns_) {
+    if (pattern.regex) onig_free(pattern.regex);
+    pattern.regex = nullptr;
+  }
+  if (region_) onig_region_free(region_, 1);
+  region_ = nullptr;
+}
+
+const std::vector<CaptureSpan>* OnigScanner::search(Pattern& pattern, const ScanText& text, std::size_t start) {
+  if (!pattern.has_g_anchor && pattern.cached_text_id == text.id && pattern.cached_start <= start &&
+      (!pattern.cached_found || pattern.cached_captures[0].start >= start)) {
+    return pattern.cached_found ? &pattern.cached_captures : nullptr;
+  }
+  const auto* begin = reinterpret_cast<const OnigUChar*>(text.text.data());
+  const auto* end = begin + text.text.size();
+  int result = onig_search(pattern.regex, begin, end, begin + start, end, region_, ONIG_OPTION_NONE);
+  if (result < 0 && result != ONIG_MISMATCH) throw PatternError{describe_error(result, nullptr)};
+  pattern.cached_text_id = text.id;
+  pattern.cached_start = start;
+  pattern.cached_found = result >= 0;
+  pattern.cached_captures.clear();
+  if (!pattern.cached_found) return nullptr;
+  for (int group = 0; group < region_->num_regs; ++group) {
+    if (region_->beg[group] < 0) {
+      pattern.cached_captures.push_back({text.text.size(), text.text.size()});
+    } else {
+      pattern.cached_captures.push_back(
+          {static_cast<std::size_t>(region_->beg[group]), static_cast<std::size_t>(region_->end[group])});
+    }
+  }
+  return &pattern.cached_captures;
+}
+
+std::optional<ScanMatch> OnigScanner::find_next_match(const ScanText& text, std::size_t start) {
+  const std::vector<CaptureSpan>* best = nullptr;
+  std::size_t best_index = 0;
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    const auto* found = search(patterns_[i], text, start);
+    if (!found) continue;
+    if (!best || (*found)[0].start < (*best)[0].start) {
+      best = found;
+      best_index = i;
+      if ((*best)[0].start == start) break;  // nothing can start earlier
+    }
+  }
+  if (!best) return std::nullopt;
+  return ScanMatch{best_index, *best};
+}
+
+}  // namespace quillmere::highlight

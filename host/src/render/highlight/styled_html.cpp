@@ -1,0 +1,99 @@
+#include "render/highlight/styled_html.hpp"
+
+#include <cstdio>
+#include <map>
+
+namespace quillmere::highlight {
+namespace {
+
+void append_escaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\'': out += "&#39;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+// White space as Unicode defines it (what a run must consist of to join the open span).
+bool is_white_space_only(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == ' ' || (c >= 0x09 && c <= 0x0d)) continue;
+    std::string_view rest = text.substr(i);
+    static constexpr std::string_view wide_spaces[] = {
+        "\xc2\x85", "\xc2\xa0", "\xe1\x9a\x80", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f",
+        "\xe3\x80\x80"};
+    bool matched = false;
+    for (auto space : wide_spaces) {
+      if (rest.substr(0, space.size()) == space) {
+        i += space.size() - 1;
+        matched = true;
+        break;
+      }
+    }
+    // U+2000 to U+200A
+    if (!matched && rest.size() >= 3 && rest.substr(0, 2) == "\xe2\x80" &&
+        static_cast<unsigned char>(rest[2]) >= 0x80 && static_cast<unsigned char>(rest[2]) <= 0x8a) {
+      i += 2;
+      matched = true;
+    }
+    if (!matched) return false;
+  }
+  return true;
+}
+
+void open_span(std::string& out, const Style& style, const Color& theme_background) {
+  out += "<span style=\"";
+  if (style.background != theme_background) out += "background-color:" + css_color(style.background) + ";";
+  if (style.font_style & FONT_UNDERLINE) out += "text-decoration:underline;";
+  if (style.font_style & FONT_BOLD) out += "font-weight:bold;";
+  if (style.font_style & FONT_ITALIC) out += "font-style:italic;";
+  out += "color:" + css_color(style.foreground) + ";\">";
+}
+
+}  // namespace
+
+std::string css_color(const Color& color) {
+  char text[10];
+  if (color.alpha != 0xff) {
+    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", color.red, color.green, color.blue, color.alpha);
+  } else {
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", color.red, color.green, color.blue);
+  }
+  return text;
+}
+
+std::string styled_html(const std::vector<std::string_view>& lines, const std::vector<std::vector<Token>>& tokens,
+                        const Theme& theme) {
+  const Color& background = theme.defaults().background;
+  std::string out = "<pre style=\"background-color:" + css_color(background) + ";\">\n";
+  std::map<const ScopeNode*, Style> styles;
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    std::optional<Style> open;
+    for (const Token& token : tokens[line]) {
+      std::size_t end = std::min(token.end, lines[line].size());  // the line feed is not written
+      if (token.start >= end) continue;
+      std::string_view text = lines[line].substr(token.start, end - token.start);
+      auto [cached, inserted] = styles.try_emplace(token.scopes.get());
+      if (inserted) cached->second = theme.style_for(token.scopes);
+      const Style& style = cached->second;
+      bool joins = open && (style == *open || (style.background == open->background && is_white_space_only(text)));
+      if (!joins) {
+        if (open) out += "</span>";
+        open = style;
+        open_span(out, style, background);
+      }
+      append_escaped(out, text);
+    }
+    if (open) out += "</span>";
+  }
+  out += "</pre>\n";
+  return out;
+}
+
+}  // namespace quillmere::highlight

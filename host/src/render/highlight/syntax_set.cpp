@@ -1,0 +1,85 @@
+#include "render/highlight/syntax_set.hpp"
+
+#include "render/highlight/packed_data.hpp"
+#include "util/panic.hpp"
+
+namespace quillmere::highlight {
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string string_of(simdjson::dom::element element) {
+  std::string_view text;
+  if (element.get_string().get(text) != simdjson::SUCCESS) panic("built-in syntax set is malformed");
+  return std::string(text);
+}
+
+}  // namespace
+
+SyntaxSet::SyntaxSet(std::string json) {
+  simdjson::padded_string padded(json);
+  simdjson::dom::element root;
+  if (parser_.parse(padded).get(root) != simdjson::SUCCESS) panic("built-in syntax set is not JSON");
+  simdjson::dom::array list;
+  simdjson::dom::object grammars;
+  if (root["syntaxes"].get_array().get(list) || root["grammars"].get_object().get(grammars)) {
+    panic("built-in syntax set is malformed");
+  }
+  for (simdjson::dom::element entry : list) {
+    Syntax syntax{string_of(entry["name"]), string_of(entry["scope"]), {}};
+    simdjson::dom::array extensions;
+    if (entry["extensions"].get_array().get(extensions)) panic("built-in syntax set is malformed");
+    for (simdjson::dom::element extension : extensions) syntax.extensions.push_back(string_of(extension));
+    syntaxes_.push_back(std::move(syntax));
+  }
+  std::map<std::string, simdjson::dom::element, std::less<>> by_scope;
+  for (auto [scope, grammar] : grammars) by_scope.emplace(std::string(scope), grammar);
+  registry_ = std::make_unique<GrammarRegistry>(std::move(by_scope));
+}
+
+const Syntax* SyntaxSet::find_syntax_by_token(std::string_view token) const {
+  for (auto syntax = syntaxes_.rbegin(); syntax != syntaxes_.rend(); ++syntax) {
+    for (const auto& extension : syntax->extensions) {
+      if (equals_ignoring_ascii_case(extension, token)) return &*syntax;
+    }
+  }
+  for (auto syntax = syntaxes_.rbegin(); syntax != syntaxes_.rend(); ++syntax) {
+    if (equals_ignoring_ascii_case(syntax->name, token)) return &*syntax;
+  }
+  return nullptr;
+}
+
+Result<std::vector<std::vector<Token>>> SyntaxSet::tokenize(const Syntax& syntax, std::string_view text) const {
+  std::lock_guard lock(registry_mutex_);
+  try {
+    Grammar* grammar = registry_->grammar(syntax.scope_name);
+    if (!grammar) return fail("no grammar for " + syntax.scope_name);
+    std::vector<std::vector<Token>> lines;
+    StateStack state;
+    while (true) {
+      std::size_t feed = text.find('\n');
+      LineTokens line = tokenize_line(*grammar, text.substr(0, feed), state);
+      lines.push_back(std::move(line.tokens));
+      state = std::move(line.state);
+      if (feed == std::string_view::npos) break;
+      text.remove_prefix(feed + 1);
+    }
+    return lines;
+  } catch (const PatternError& error) {
+    return fail(error.message);
+  }
+}
+
+const SyntaxSet& default_syntax_set() {
+  static const SyntaxSet set(unpack(packed_syntax_set, packed_syntax_set_size));
+  return set;
+}
+
+}  // namespace quillmere::highlight
