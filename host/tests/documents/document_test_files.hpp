@@ -1,0 +1,83 @@
+#pragma once
+// Real temporary folders and small file helpers for the document-file tests.
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quillmere::documents_test {
+
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-documents-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    char* resolved = realpath(path_.c_str(), nullptr);
+    canonical_ = resolved;
+    free(resolved);
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The folder as realpath reports it, which is how canonical paths begin.
+  const std::string& canonical() const { return canonical_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+  std::string canonical_;
+};
+
+inline void write_file(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline mode_t permission_bits(const std::string& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+// Names in folder that a save of `name` would use for its temporary files.
+inline std::vector<std::string> temporary_files_of(const std::string& folder, const std::string& name) {
+  std::vector<std::string> found;
+  const std::string prefix = "." + name + ".quillmere-";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string entry_name = entry.path().filename().string();
+    if (entry_name.starts_with(prefix)) found.push_back(entry_name);
+  }
+  return found;
+}
+
+// Runs the test body in another current folder and goes back afterwards.
+class CurrentFolderChange {
+ public:
+  explicit CurrentFolderChange(const std::string& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~CurrentFolderChange() { std::filesystem::current_path(previous_); }
+  CurrentFolderChange(const CurrentFolderChange&) = delete;
+  CurrentFolderChange& operator=(const CurrentFolderChange&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+}  // namespace quillmere::documents_test

@@ -1,0 +1,103 @@
+#include "documents/text_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "document_test_files.hpp"
+#include "documents/markdown_files.hpp"
+
+namespace quillmere::documents {
+namespace {
+
+using documents_test::TemporaryFolder;
+using documents_test::write_file;
+
+TEST(ReadTextFile, returns_the_text_exactly_as_stored) {
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"empty file", ""},
+      {"byte-order mark kept", "\xEF\xBB\xBF# Title\n"},
+      {"line ends not converted", "a\r\nb\rc\n"},
+      {"no final line break, nothing trimmed", "  text  "},
+      {"NUL bytes are valid UTF-8", std::string("a\0b", 3)},
+      {"every UTF-8 length", "\x24 \xC2\xA2 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
+  };
+  TemporaryFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(folder / "doc.md", c.content);
+    Result<std::string> text = read_text_file(folder / "doc.md");
+    ASSERT_TRUE(text.ok()) << text.error();
+    EXPECT_EQ(text.value(), c.content);
+  }
+}
+
+TEST(ReadTextFile, refuses_bytes_that_are_not_strict_utf8) {
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"Windows-1252", "caf\xE9"},
+      {"UTF-16 with byte-order mark", std::string("\xFF\xFE#\0 \0", 6)},
+      {"overlong slash", "\xC0\xAF"},
+      {"encoded surrogate", "\xED\xA0\x80"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80"},
+      {"sequence cut at the end", "ok \xE2\x82"},
+      {"stray continuation byte", "\x80"},
+  };
+  TemporaryFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(folder / "doc.md", c.content);
+    Result<std::string> text = read_text_file(folder / "doc.md");
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error(), "Failed to read file: stream did not contain valid UTF-8");
+  }
+}
+
+TEST(ReadTextFile, reads_up_to_the_limit_and_refuses_larger_files_by_their_size) {
+  const struct {
+    const char* name;
+    std::uintmax_t size;
+    std::string message;  // empty when the file is read
+  } cases[] = {
+      {"exactly the limit", MAX_MARKDOWN_BYTES, ""},
+      {"one byte more", MAX_MARKDOWN_BYTES + 1, "File too large: 50.0 MB (maximum allowed: 50.0 MB)"},
+      {"60 MiB", 62'914'560, "File too large: 60.0 MB (maximum allowed: 50.0 MB)"},
+      {"rounded to nearest, not cut", 53'425'000, "File too large: 51.0 MB (maximum allowed: 50.0 MB)"},
+      {"far too large", 10'737'418'240, "File too large: 10240.0 MB (maximum allowed: 50.0 MB)"},
+  };
+  TemporaryFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Sparse files of zeros: valid UTF-8, and cheap at any size.
+    write_file(folder / "big.md", "");
+    std::filesystem::resize_file(folder / "big.md", c.size);
+    Result<std::string> text = read_text_file(folder / "big.md");
+    if (c.message.empty()) {
+      ASSERT_TRUE(text.ok()) << text.error();
+      EXPECT_EQ(text.value().size(), c.size);
+    } else {
+      ASSERT_FALSE(text.ok());
+      EXPECT_EQ(text.error(), c.message);
+    }
+  }
+}
+
+TEST(ReadTextFile, reports_system_errors_with_their_text) {
+  TemporaryFolder folder;
+  std::filesystem::create_directory(folder / "x.md");
+  Result<std::string> missing = read_text_file(folder / "missing.md");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "Cannot read file metadata: No such file or directory (os error 2)");
+  Result<std::string> a_folder = read_text_file(folder / "x.md");
+  ASSERT_FALSE(a_folder.ok());
+  EXPECT_EQ(a_folder.error(), "Failed to read file: Is a directory (os error 21)");
+}
+
+}  // namespace
+}  // namespace quillmere::documents
