@@ -1,1 +1,159 @@
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "render/highlight/highlight_code_blocks.hpp"
+#include "render/highlight/html_entities.hpp"
+#include "render/highlight/styled_html.hpp"
+#include "render/highlight/syntax_set.hpp"
+#include "render/highlight/theme_set.hpp"
+
+namespace quillmere::highlight {
+namespace {
+
+const std::string INSPIRED_PRE = "<pre style=\"background-color:#ffffff;\">\n";
+
+bool is_highlighted_block(const std::string& html) {
+  return html.rfind(INSPIRED_PRE, 0) == 0 && html.find("<span style=\"") != std::string::npos &&
+         html.find("<code") == std::string::npos && html.size() > 7 && html.substr(html.size() - 7) == "</pre>\n";
+}
+
+TEST(HighlightCodeBlocks, blocks_are_highlighted_escaped_or_left_alone) {
+  struct Case {
+    const char* name;
+    std::string html;
+    std::string expected;  // empty: must come back highlighted (checked by shape)
+  };
+  const std::string fenced = "<pre><code class=\"language-python\">print(1)\n</code></pre>\n";
+  const std::string long_language(51, 'a');
+  const Case cases[] = {
+      {"one-line raw HTML block of class language-py", "<pre><code class=\"language-py\">x = 1</code></pre>\n", ""},
+      {"language-JS found through the extension js", "<pre><code class=\"language-JS\">let a = 1;</code></pre>\n", ""},
+      {"empty fenced python block", "<pre><code class=\"language-python\"></code></pre>\n", INSPIRED_PRE + "</pre>\n\n"},
+      {"mermaid has no syntax and keeps its class",
+       "<pre><code class=\"language-mermaid\">graph TD; A--&gt;B</code></pre>\n",
+       "<pre><code class=\"language-mermaid\">graph TD; A--&gt;B</code></pre>\n"},
+      {"ts is not in the set: escaped form, quote reference decoded",
+       "<pre><code class=\"language-ts\">let s = &quot;a&amp;b&quot; &lt; 2</code></pre>",
+       "<pre><code class=\"language-ts\">let s = \"a&amp;b\" &lt; 2</code></pre>"},
+      {"51-character language does not match", "<pre><code class=\"language-" + long_language + "\">x</code></pre>",
+       "<pre><code class=\"language-" + long_language + "\">x</code></pre>"},
+      {"upper-case tags do not match", "<PRE><CODE class=\"language-py\">x</CODE></PRE>",
+       "<PRE><CODE class=\"language-py\">x</CODE></PRE>"},
+      {"another attribute does not match", "<pre><code id=\"a\" class=\"language-py\">x</code></pre>",
+       "<pre><code id=\"a\" class=\"language-py\">x</code></pre>"},
+      {"ordinary multi-line fenced block passes through", fenced, fenced},
+      {"no code block at all", "<p>text &amp; more</p>\n", "<p>text &amp; more</p>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = highlight_code_blocks(c.html);
+    if (c.expected.empty()) {
+      std::string block = out.substr(0, out.size() - 1);  // the writer's line feed follows
+      EXPECT_TRUE(is_highlighted_block(block)) << out;
+      EXPECT_EQ(out.back(), '\n');
+    } else {
+      EXPECT_EQ(out, c.expected);
+    }
+  }
+}
+
+TEST(HighlightCodeBlocks, two_blocks_on_one_line_are_replaced_each_by_itself) {
+  std::string out = highlight_code_blocks(
+      "<p><pre><code class=\"language-py\">a</code></pre> and <pre><code class=\"language-mermaid\">b</code></pre></p>");
+  auto and_at = out.find("</pre>\n and <pre><code class=\"language-mermaid\">b</code></pre></p>");
+  ASSERT_NE(and_at, std::string::npos) << out;
+  EXPECT_TRUE(is_highlighted_block(out.substr(3, and_at + 7 - 3))) << out;
+}
+
+TEST(HighlightCodeBlocks, character_references_are_highlighted_as_the_characters) {
+  std::string out = highlight_code_blocks("<pre><code class=\"language-python\">a &lt; b &amp;&amp; c</code></pre>");
+  EXPECT_TRUE(is_highlighted_block(out)) << out;
+  EXPECT_NE(out.find("&lt;"), std::string::npos);
+  EXPECT_NE(out.find("&amp;&amp;"), std::string::npos);
+  EXPECT_EQ(out.find("&amp;lt;"), std::string::npos) << "decoded before highlighting, escaped once after";
+}
+
+TEST(HtmlEntities, named_and_numeric_references_are_decoded) {
+  EXPECT_EQ(decode_html_entities("&lt;&gt;&amp;&quot;&#39;&#x41;&#66;&eacute;&NotEqualTilde;"),
+            "<>&\"'AB\xc3\xa9\xe2\x89\x82\xcc\xb8");
+  EXPECT_EQ(decode_html_entities("&nosuch; & &#; &#0;"), "&nosuch; & &#; \xef\xbf\xbd");
+}
+
+TEST(SyntaxSet, lookup_searches_extensions_from_the_last_syntax_then_names) {
+  const SyntaxSet& set = default_syntax_set();
+  EXPECT_GE(set.syntaxes().size(), 75u);
+  struct Case {
+    const char* token;
+    const char* syntax;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"py", "Python"},     {"JS", "JavaScript"}, {"bash", "Bourne Again Shell (bash)"},
+      {"YML", "YAML"},      {"md", "Markdown"},   {"ruby", "Ruby"},
+      {"typescript", nullptr}, {"ts", nullptr},   {"mermaid", nullptr},
+      {" py", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    const Syntax* found = set.find_syntax_by_token(c.token);
+    if (!c.syntax) {
+      EXPECT_EQ(found, nullptr) << found->name;
+    } else {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->name, c.syntax);
+    }
+  }
+}
+
+ScopePath path_of(std::initializer_list<const char*> names) {
+  ScopePath path;
+  for (const char* name : names) path = std::make_shared<const ScopeNode>(ScopeNode{path, name});
+  return path;
+}
+
+TEST(Theme, scope_selectors_match_as_in_textmate) {
+  const ThemeSet& themes = default_theme_set();
+  ASSERT_EQ(themes.size(), 7u);
+  const Theme& theme = themes.at("InspiredGitHub");
+  EXPECT_EQ(css_color(theme.defaults().background), "#ffffff");
+  EXPECT_EQ(css_color(theme.defaults().foreground), "#323232");
+  struct Case {
+    const char* name;
+    ScopePath scopes;
+    const char* foreground;
+    std::uint8_t font_style;
+  };
+  const Case cases[] = {
+      {"no rule: the defaults", path_of({"source.python", "meta.plain"}), "#323232", 0},
+      {"prefix on dot-separated names", path_of({"source.js", "constant.numeric.integer.decimal"}), "#0086b3", 0},
+      {"not a prefix at a dot", path_of({"source.js", "constantly"}), "#323232", 0},
+      {"font style with colour", path_of({"source.python", "comment.line.number-sign"}), "#969896", FONT_ITALIC},
+      {"inherited from an outer scope", path_of({"source.js", "string.quoted", "punctuation.definition.string.begin"}),
+       "#183691", 0},
+      {"descendant selector wins when the parent is there",
+       path_of({"source.js", "string.regexp.characterclass", "punctuation.definition.string.begin"}), "#a71d5d", 0},
+      {"keyword is bold", path_of({"source.js", "keyword.control.flow"}), "#a71d5d", FONT_BOLD},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Style style = theme.style_for(c.scopes);
+    EXPECT_EQ(css_color(style.foreground), c.foreground);
+    EXPECT_EQ(style.font_style, c.font_style);
+  }
+  EXPECT_EQ(css_color(Color{0x12, 0xab, 0x00, 0x80}), "#12ab0080");
+}
+
+TEST(StyledHtml, equal_runs_and_white_space_join_the_open_span) {
+  const Theme& theme = default_theme_set().at("InspiredGitHub");
+  ScopePath keyword = path_of({"source.js", "keyword"});
+  ScopePath plain = path_of({"source.js"});
+  std::string_view line = "a b  c'\"";
+  std::vector<std::vector<Token>> tokens = {{{0, 1, keyword}, {1, 2, plain}, {2, 3, keyword}, {3, 5, plain},
+                                             {5, 6, plain}, {6, 9, plain}}};
+  EXPECT_EQ(styled_html({line}, tokens, theme),
+            INSPIRED_PRE + "<span style=\"font-weight:bold;color:#a71d5d;\">a b  </span>"
+                           "<span style=\"color:#323232;\">c&#39;&quot;</span></pre>\n");
+}
+
+}  // namespace
+}  // namespace quillmere::highlight
