@@ -98,8 +98,9 @@ Result<std::vector<std::uint8_t>> CommandArguments::byte_list(std::string_view k
     if (element.type().get(type) || type != json_type::number || element.get_number_type().get(kind) ||
         kind == number_type::floating_point_number)
       return invalid(key, "invalid type: " + found_description(element) + ", expected u8");
-    uint64_t number = 0;
-    if (kind != number_type::unsigned_integer || element.get_uint64().get(number) || number > 255)
+    // Integers that fit in 64 signed bits come as signed; larger ones are out of range anyway.
+    int64_t number = 0;
+    if (kind != number_type::signed_integer || element.get_int64().get(number) || number < 0 || number > 255)
       return invalid(key, "invalid value: " + found_description(element) + ", expected u8");
     bytes.push_back(static_cast<std::uint8_t>(number));
   }

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "documents/opened_file_state.hpp"
+#include "documents/watcher_control.hpp"
+#include "framework/app_core.hpp"
+#include "framework/main_window.hpp"
+#include "shell/command_arguments.hpp"
+#include "shell/dispatch_command.hpp"
+
+namespace quillmere::shell {
+namespace {
+
+using framework::CommandPayload;
+
+struct Answer {
+  bool answered = false;
+  bool ok = false;
+  std::string text;
+};
+
+class DispatchCommand : public ::testing::Test {
+ protected:
+  DispatchCommand() : core_(std::make_shared<framework::AppCore>()) {
+    core_->states.add(watcher_);
+    core_->states.add(opened_);
+  }
+
+  // Dispatches and returns how the call was answered; `served` tells whether the name was known.
+  Answer call(const std::string& name, const std::string& json, bool* served = nullptr) {
+    CommandPayload payload{CommandPayload::Kind::json, json};
+    return call_with(name, payload, served);
+  }
+
+  Answer call_with(const std::string& name, CommandPayload payload, bool* served = nullptr) {
+    auto answer = std::make_shared<Answer>();
+    framework::CommandReply reply([answer](bool ok, std::string text) { *answer = {true, ok, std::move(text)}; });
+    const bool known = dispatch_command({name, std::move(payload), reply, framework::HostAppHandle(core_)});
+    if (served) *served = known;
+    return *answer;
+  }
+
+  std::shared_ptr<framework::AppCore> core_;
+  std::shared_ptr<documents::WatcherControl> watcher_ = std::make_shared<documents::WatcherControl>();
+  std::shared_ptr<documents::OpenedFileState> opened_ = std::make_shared<documents::OpenedFileState>();
+};
+
+TEST_F(DispatchCommand, names_are_matched_exactly_and_unknown_ones_are_left_to_the_framework) {
+  for (const char* name : {"Parse_markdown", "get_opened_file ", "", "GET_OPENED_FILE", "hello"}) {
+    SCOPED_TRACE(name);
+    bool served = true;
+    Answer answer = call(name, "{}", &served);
+    EXPECT_FALSE(served);
+    EXPECT_FALSE(answer.answered);
+  }
+}
+
+TEST_F(DispatchCommand, argument_failures_name_the_first_failing_key_in_table_order) {
+  struct Case {
+    const char* name;
+    std::string command;
+    std::string payload;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"missing second key", "save_markdown_file", R"({"filePath":"/tmp/x.md"})",
+       "invalid args `markdownContent` for command `save_markdown_file`: command save_markdown_file missing required "
+       "key markdownContent"},
+      {"empty object names the first key", "save_markdown_file", "{}",
+       "invalid args `filePath` for command `save_markdown_file`: command save_markdown_file missing required key "
+       "filePath"},
+      {"payload that is no object lacks every key", "read_file_content", "[1,2]",
+       "invalid args `filePath` for command `read_file_content`: command read_file_content missing required key "
+       "filePath"},
+      {"null is a type mismatch, not a missing key", "read_file_content", R"({"filePath":null})",
+       "invalid args `filePath` for command `read_file_content`: invalid type: null, expected a string"},
+      {"number", "read_file_content", R"({"filePath":5})",
+       "invalid args `filePath` for command `read_file_content`: invalid type: integer `5`, expected a string"},
+      {"boolean", "greet", R"({"name":true})",
+       "invalid args `name` for command `greet`: invalid type: boolean `true`, expected a string"},
+      {"object", "start_watching_file", R"({"filePath":{}})",
+       "invalid args `filePath` for command `start_watching_file`: invalid type: map, expected a string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool served = false;
+    Answer answer = call(c.command, c.payload, &served);
+    EXPECT_TRUE(served);
+    EXPECT_TRUE(answer.answered);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, c.expected);
+  }
+}
+
+TEST_F(DispatchCommand, a_byte_body_fails_every_key_read_argument) {
+  Answer answer = call_with("read_file_content", {CommandPayload::Kind::bytes, "abc"});
+  EXPECT_EQ(answer.text,
+            "invalid args `filePath` for command `read_file_content`: command read_file_content expected a value for "
+            "key filePath but the IPC call used a bytes payload");
+}
+
+TEST_F(DispatchCommand, commands_without_arguments_succeed_whatever_the_payload_holds) {
+  for (const char* command : {"get_opened_file", "stop_watching_file", "get_launch_args"}) {
+    for (CommandPayload payload : {CommandPayload{CommandPayload::Kind::json, "{}"},
+                                   CommandPayload{CommandPayload::Kind::json, "null"},
+                                   CommandPayload{CommandPayload::Kind::json, R"({"filePath":3,"x":[1]})"},
+                                   CommandPayload{CommandPayload::Kind::bytes, "\x01\x02"}}) {
+      SCOPED_TRACE(std::string(command) + " " + payload.data);
+      Answer answer = call_with(command, payload);
+      EXPECT_TRUE(answer.ok);
+    }
+  }
+}
+
+TEST_F(DispatchCommand, replies_are_compact_json) {
+  opened_->lock()->path = "/tmp/a \"quoted\" 文档.md";
+  EXPECT_EQ(call("get_opened_file", "{}").text, R"("/tmp/a \"quoted\" 文档.md")");
+  EXPECT_EQ(call("get_opened_file", "{}").text, "null");
+  EXPECT_EQ(call("stop_watching_file", "{}").text, "null");
+
+  Answer launch = call("get_launch_args", "{}");
+  simdjson::dom::parser parser;
+  simdjson::dom::array arguments;
+  ASSERT_FALSE(parser.parse(launch.text).get(arguments));
+  EXPECT_GE(arguments.size(), 1u);
+
+  Answer greeting = call("greet", R"({"name":"Ada \u00e9","extra":1})");
+  EXPECT_TRUE(greeting.ok);
+  EXPECT_NE(greeting.text.find("Ada é"), std::string::npos);
+}
+
+TEST_F(DispatchCommand, read_file_content_validates_then_reads_the_canonical_path) {
+  const auto folder = std::filesystem::temp_directory_path() / ("dispatch-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "notes.md") << "# Title\n";
+  std::ofstream(folder / "notes.txt") << "plain";
+
+  Answer read = call("read_file_content", R"({"filePath":")" + (folder / "notes.md").string() + R"("})");
+  EXPECT_TRUE(read.ok);
+  EXPECT_EQ(read.text, R"("# Title\n")");
+
+  Answer refused = call("read_file_content", R"({"filePath":")" + (folder / "notes.txt").string() + R"("})");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_FALSE(refused.text.empty());
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(DispatchCommand, a_failed_argument_leaves_the_self_save_record_untouched) {
+  Answer answer = call("save_markdown_file", R"({"filePath":"/tmp/never-written.md"})");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_FALSE(std::filesystem::exists("/tmp/never-written.md"));
+  EXPECT_FALSE(watcher_->lock()->pending_save_path.has_value());
+}
+
+TEST(CommandArguments, byte_lists_take_integers_from_0_to_255_only) {
+  struct Case {
+    const char* payload;
+    bool ok;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {R"({"docxBytes":[0,255]})", true, ""},
+      {R"({"docxBytes":[]})", true, ""},
+      {R"({"docxBytes":[256]})", false, "invalid value: integer `256`, expected u8"},
+      {R"({"docxBytes":[-1]})", false, "invalid value: integer `-1`, expected u8"},
+      {R"({"docxBytes":[1.5]})", false, "invalid type: floating point `1.5`, expected u8"},
+      {R"({"docxBytes":[1.0]})", false, "invalid type: floating point `1.0`, expected u8"},
+      {R"({"docxBytes":[1e2]})", false, "invalid type: floating point `1e2`, expected u8"},
+      {R"({"docxBytes":["a"]})", false, "invalid type: string \"a\", expected u8"},
+      {R"({"docxBytes":[null]})", false, "invalid type: null, expected u8"},
+      {R"({"docxBytes":"AAEC"})", false, "invalid type: string \"AAEC\", expected a sequence"},
+      {R"({"docxBytes":[1,2,99999999999999999999]})", false, "invalid value: integer `99999999999999999999`, expected u8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    CommandArguments args("export_docx_file", {CommandPayload::Kind::json, c.payload});
+    auto bytes = args.byte_list("docxBytes");
+    EXPECT_EQ(bytes.ok(), c.ok);
+    if (!c.ok) EXPECT_EQ(bytes.error(), "invalid args `docxBytes` for command `export_docx_file`: " + c.reason);
+  }
+  CommandArguments args("export_docx_file", {CommandPayload::Kind::json, R"({"docxBytes":[0,255]})"});
+  EXPECT_EQ(args.byte_list("docxBytes").value(), (std::vector<std::uint8_t>{0, 255}));
+}
+
+TEST(CommandArguments, malformed_or_huge_payloads_give_argument_failures) {
+  for (std::string payload : {std::string("{"), std::string(R"({"filePath":)"), std::string("\xff\xfe"),
+                              std::string(), std::string(1 << 20, '[')}) {
+    SCOPED_TRACE(payload.substr(0, 20));
+    CommandArguments args("read_file_content", {CommandPayload::Kind::json, payload});
+    auto text = args.text("filePath");
+    EXPECT_FALSE(text.ok());
+    EXPECT_EQ(text.error().rfind("invalid args `filePath` for command `read_file_content`: ", 0), 0u);
+  }
+  std::string big = R"({"filePath":")" + std::string(50 << 20, 'a') + R"("})";
+  CommandArguments args("read_file_content", {CommandPayload::Kind::json, big});
+  EXPECT_EQ(args.text("filePath").value().size(), 50u << 20);
+}
+
+}  // namespace
+}  // namespace quillmere::shell

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "shell/setup_app.hpp"
+#include "shell/startup_log.hpp"
+
+namespace quillmere::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartupLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("startup-log-" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    setenv("LOCALAPPDATA", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("LOCALAPPDATA");
+    fs::remove_all(folder_);
+  }
+  std::string log_text() const {
+    std::ifstream in(folder_ / "Quillmere/logs/startup.log");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  fs::path folder_;
+};
+
+TEST_F(StartupLog, path_is_below_localappdata_when_present_even_when_empty) {
+  EXPECT_EQ(startup_log_path(), folder_.string() + "/Quillmere/logs/startup.log");
+  setenv("LOCALAPPDATA", "", 1);
+  EXPECT_EQ(startup_log_path(), "Quillmere/logs/startup.log");
+  unsetenv("LOCALAPPDATA");
+  setenv("XDG_DATA_HOME", "/xdg", 1);
+  EXPECT_EQ(startup_log_path(), "/xdg/Quillmere/logs/startup.log");
+  unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(StartupLog, entries_are_seconds_in_brackets_then_the_message_and_a_line_feed) {
+  log_startup("first");
+  log_startup("two\nlines");
+  EXPECT_TRUE(std::regex_match(log_text(), std::regex(R"(\[[1-9][0-9]*\] first\n\[[1-9][0-9]*\] two\nlines\n)")))
+      << log_text();
+}
+
+TEST_F(StartupLog, a_panic_entry_has_the_location_then_the_message) {
+  try {
+    panic("the message");
+  } catch (const Panic& raised) {
+    startup_panic_hook(raised);
+  }
+  EXPECT_TRUE(std::regex_match(log_text(), std::regex(R"(\[\d+\] 未处理的启动错误：.*startup_test\.cpp:\d+:\d+\nthe message\n)")))
+      << log_text();
+}
+
+TEST_F(StartupLog, a_file_where_the_folder_should_be_is_silently_skipped) {
+  fs::create_directories(folder_ / "Quillmere");
+  std::ofstream(folder_ / "Quillmere/logs") << "not a folder";
+  log_startup("lost");
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "Quillmere/logs"));
+}
+
+TEST(FatalBox, text_names_the_log_with_the_folder_unexpanded) {
+  EXPECT_EQ(fatal_box_text("消息"), "消息\n\n请重新运行安装包进行修复。\n启动日志：%LOCALAPPDATA%\\Quillmere\\logs\\startup.log");
+}
+
+TEST(LaunchFile, the_first_argument_with_a_markdown_ending_is_taken_byte_for_byte) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"no argument", {"quillmere"}, std::nullopt},
+      {"absolute path", {"quillmere", "/home/a/doc.md"}, "/home/a/doc.md"},
+      {"upper-case ending", {"quillmere", "/a/DOC.MD", "/a/x.Markdown"}, std::nullopt},
+      {"option first", {"quillmere", "--automation", "notes.mkd"}, "notes.mkd"},
+      {"two qualify", {"quillmere", "a.mdown", "b.md"}, "a.mdown"},
+      {"name=value", {"quillmere", "--file=x.mkd"}, "--file=x.mkd"},
+      {"only the ending", {"quillmere", ".md"}, ".md"},
+      {"near misses", {"quillmere", "a.md.txt", "a.md ", "a.markdow"}, std::nullopt},
+      {"program path itself", {"/usr/bin/x.md"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pick_launch_file(c.arguments), c.expected);
+  }
+}
+
+TEST(LaunchFile, storing_replaces_the_record_and_a_poisoned_lock_panics) {
+  documents::OpenedFileState state;
+  store_launch_file(state, {"quillmere", "a.md"});
+  EXPECT_EQ(state.lock()->path, "a.md");
+  state.poison();
+  EXPECT_THROW(store_launch_file(state, {"quillmere", "b.md"}), Panic);
+}
+
+}  // namespace
+}  // namespace quillmere::shell
