@@ -194,7 +194,7 @@ std::string_view last_label(std::string_view host) {
 // A domain whose last label is a number is read as an IPv4 address, or refused.
 bool ends_in_a_number(std::string_view host) {
   const std::string_view last = last_label(host);
-  if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit)) return true;
+  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return is_digit(c); })) return true;
   return parse_ipv4_number(last).has_value();
 }
 
@@ -402,9 +402,11 @@ bool append_domain_host(std::string& out, std::string_view text) {
     domain = decoded;
   }
   const std::size_t begin = out.size();
-  if (std::all_of(domain.begin(), domain.end(), is_ascii) && !has_punycode_label(domain)) {
+  if (std::all_of(domain.begin(), domain.end(), [](char c) { return is_ascii(c); }) && !has_punycode_label(domain)) {
     // For such names UTS #46 only lower-cases; ICU need not be asked.
-    for (char c : domain) out += to_lower(c);
+    out.resize(begin + domain.size());
+    std::transform(domain.begin(), domain.end(), out.begin() + static_cast<std::ptrdiff_t>(begin),
+                   [](char c) { return to_lower(c); });
   } else if (!append_uts46_ascii(out, domain)) {
     return false;
   }
@@ -474,7 +476,9 @@ bool parse_scheme(Parser& p) {
   std::size_t end = 1;
   while (end < input.size() && is_scheme_char(input[end])) ++end;
   if (end == input.size() || input[end] != ':') return false;
-  for (std::size_t i = 0; i < end; ++i) p.out() += to_lower(input[i]);
+  p.out().resize(end);
+  std::transform(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(end), p.out().begin(),
+                 [](char c) { return to_lower(c); });
   p.url.scheme_end = end;
   const std::string_view scheme = std::string_view(p.out()).substr(0, end);
   p.out() += ':';
@@ -540,7 +544,9 @@ void parse_path(Parser& p) {
 }
 
 void parse_opaque_path(Parser& p) {
-  const std::size_t end = std::min(p.input.find_first_of("?#", p.pos), p.input.size());
+  const auto stop = std::find_if(p.input.begin() + static_cast<std::ptrdiff_t>(p.pos),
+                                 p.input.end(), [](char c) { return c == '?' || c == '#'; });
+  const auto end = static_cast<std::size_t>(stop - p.input.begin());
   std::string_view path = p.input.substr(p.pos, end - p.pos);
   // A space just before the query or fragment is encoded, so that the serialisation keeps it
   // when it is parsed again.
@@ -698,7 +704,7 @@ std::string_view trimmed(std::string_view input) {
 std::optional<Url> parse(std::string_view input) {
   input = trimmed(input);
   std::string without_tabs;
-  if (input.find_first_of("\t\n\r") != std::string_view::npos) {
+  if (std::any_of(input.begin(), input.end(), [](char c) { return is_tab_or_newline(c); })) {
     without_tabs.reserve(input.size());
     std::copy_if(input.begin(), input.end(), std::back_inserter(without_tabs),
                  [](char c) { return !is_tab_or_newline(c); });
