@@ -480,16 +480,15 @@ bool parse_scheme(Parser& p) {
   std::transform(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(end), p.out().begin(),
                  [](char c) { return to_lower(c); });
   p.url.scheme_end = end;
-  const std::string_view scheme = std::string_view(p.out()).substr(0, end);
-  p.out() += ':';
-  p.pos = end + 1;
   for (const Scheme& special : kSpecialSchemes) {
-    if (scheme == special.name) {
+    if (p.out() == special.name) {
       p.special = true;
-      p.file = scheme == "file";
+      p.file = special.name == "file";
       p.default_port = special.default_port;
     }
   }
+  p.out() += ':';
+  p.pos = end + 1;
   p.url.host_begin = p.url.host_end = p.out().size();
   return true;
 }
