@@ -76,8 +76,8 @@ Result<void> refuse_read_only(const std::optional<platform::FileStatus>& kept) {
 
 std::string safe_save_temp_name(std::string_view file_name, std::uint32_t process_id, std::uint64_t nanoseconds,
                                 int attempt) {
-  return "." + std::string(file_name) + ".quillmere-" + std::to_string(process_id) + "-" +
-         std::to_string(nanoseconds) + "-" + std::to_string(attempt) + ".tmp";
+  return "." + std::string(file_name) + ".quillmere-" + std::to_string(process_id) + "-" + std::to_string(nanoseconds) +
+         "-" + std::to_string(attempt) + ".tmp";
 }
 
 Result<void> safe_save(const std::string& destination, std::string_view bytes) {
@@ -98,8 +98,7 @@ Result<void> safe_save(const std::string& destination, std::string_view bytes) {
     return fail("写入临时文件失败：" + written.error());
   }
   if (kept) {
-    if (Result<void> applied = platform::set_permission_bits(temporary.descriptor(), kept->permission_bits);
-        !applied) {
+    if (Result<void> applied = platform::set_permission_bits(temporary.descriptor(), kept->permission_bits); !applied) {
       return fail("保留原文件权限失败：" + applied.error());
     }
   }

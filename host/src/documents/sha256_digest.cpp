@@ -10,7 +10,7 @@ namespace quillmere::documents {
 
 Sha256Digest sha256_digest(std::string_view bytes) {
   const std::unique_ptr<GChecksum, decltype(&g_checksum_free)> checksum(g_checksum_new(G_CHECKSUM_SHA256),
-                                                                       &g_checksum_free);
+                                                                        &g_checksum_free);
   g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
   Sha256Digest digest{};
   gsize length = digest.size();

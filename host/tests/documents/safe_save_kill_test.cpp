@@ -22,8 +22,8 @@ namespace {
 
 using documents_test::kill_test_content;
 using documents_test::read_file;
-using documents_test::TemporaryFolder;
 using documents_test::temporary_files_of;
+using documents_test::TemporaryFolder;
 using documents_test::write_file;
 
 constexpr int kRounds = 300;

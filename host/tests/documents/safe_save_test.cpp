@@ -14,8 +14,8 @@ namespace {
 using documents_test::CurrentFolderChange;
 using documents_test::permission_bits;
 using documents_test::read_file;
-using documents_test::TemporaryFolder;
 using documents_test::temporary_files_of;
+using documents_test::TemporaryFolder;
 using documents_test::write_file;
 
 TEST(SafeSave, temporary_name_carries_name_process_time_and_attempt) {

@@ -16,8 +16,8 @@ namespace quillmere::documents {
 namespace {
 
 using documents_test::read_file;
-using documents_test::TemporaryFolder;
 using documents_test::temporary_files_of;
+using documents_test::TemporaryFolder;
 using documents_test::write_file;
 
 class SaveMarkdownFileTest : public ::testing::Test {
