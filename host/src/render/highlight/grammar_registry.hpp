@@ -1,7 +1,7 @@
 #pragma once
-// The grammars of a syntax set by scope name: each read from its JSON text and compiled on first
-// use. Not thread-safe: callers serialise use (one registry may be shared under a lock).
+// The grammars of a syntax set by scope name: each unpacked, read and compiled on first use. Not thread-safe: callers serialise use (one registry may be shared under a lock).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,8 +14,9 @@ namespace quillmere::highlight {
 
 class GrammarRegistry {
  public:
-  // json_by_scope: each grammar's parsed JSON, whose document must outlive the registry.
-  explicit GrammarRegistry(std::map<std::string, simdjson::dom::element, std::less<>> json_by_scope);
+  // json_by_scope: gives each grammar's JSON text when first needed.
+  using JsonSource = std::function<std::string()>;
+  explicit GrammarRegistry(std::map<std::string, JsonSource, std::less<>> json_by_scope);
 
   // The raw grammar, or null when the set has none for that scope. Throws PatternError for a
   // grammar whose JSON cannot be read.
@@ -24,7 +25,7 @@ class GrammarRegistry {
   Grammar* grammar(std::string_view scope_name);
 
  private:
-  std::map<std::string, simdjson::dom::element, std::less<>> json_by_scope_;
+  std::map<std::string, JsonSource, std::less<>> json_by_scope_;
   std::map<std::string, std::unique_ptr<RawGrammar>, std::less<>> raw_;
   std::map<std::string, std::unique_ptr<Grammar>, std::less<>> compiled_;
 };

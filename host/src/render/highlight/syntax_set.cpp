@@ -23,15 +23,12 @@ std::string string_of(simdjson::dom::element element) {
 
 }  // namespace
 
-SyntaxSet::SyntaxSet(std::string json) {
-  simdjson::padded_string padded(json);
-  simdjson::dom::element root;
-  if (parser_.parse(padded).get(root) != simdjson::SUCCESS) panic("built-in syntax set is not JSON");
+SyntaxSet::SyntaxSet(std::string_view syntaxes_json, std::unique_ptr<GrammarRegistry> registry)
+    : registry_(std::move(registry)) {
+  simdjson::dom::parser parser;
+  simdjson::padded_string padded(syntaxes_json);
   simdjson::dom::array list;
-  simdjson::dom::object grammars;
-  if (root["syntaxes"].get_array().get(list) || root["grammars"].get_object().get(grammars)) {
-    panic("built-in syntax set is malformed");
-  }
+  if (parser.parse(padded).get_array().get(list)) panic("built-in syntax set is malformed");
   for (simdjson::dom::element entry : list) {
     Syntax syntax{string_of(entry["name"]), string_of(entry["scope"]), {}};
     simdjson::dom::array extensions;
@@ -39,9 +36,6 @@ SyntaxSet::SyntaxSet(std::string json) {
     for (simdjson::dom::element extension : extensions) syntax.extensions.push_back(string_of(extension));
     syntaxes_.push_back(std::move(syntax));
   }
-  std::map<std::string, simdjson::dom::element, std::less<>> by_scope;
-  for (auto [scope, grammar] : grammars) by_scope.emplace(std::string(scope), grammar);
-  registry_ = std::make_unique<GrammarRegistry>(std::move(by_scope));
 }
 
 const Syntax* SyntaxSet::find_syntax_by_token(std::string_view token) const {
@@ -78,7 +72,15 @@ Result<std::vector<std::vector<Token>>> SyntaxSet::tokenize(const Syntax& syntax
 }
 
 const SyntaxSet& default_syntax_set() {
-  static const SyntaxSet set(unpack(packed_syntax_set, packed_syntax_set_size));
+  static const SyntaxSet set = [] {
+    std::map<std::string, GrammarRegistry::JsonSource, std::less<>> grammars;
+    for (std::size_t i = 0; i < packed_grammar_count; ++i) {
+      const PackedGrammar& packed = packed_grammars[i];
+      grammars.emplace(packed.scope_name, [&packed] { return unpack(packed.data, packed.size); });
+    }
+    return SyntaxSet(unpack(packed_syntax_set, packed_syntax_set_size),
+                     std::make_unique<GrammarRegistry>(std::move(grammars)));
+  }();
   return set;
 }
 

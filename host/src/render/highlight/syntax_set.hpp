@@ -21,8 +21,8 @@ struct Syntax {
 
 class SyntaxSet {
  public:
-  // From the packed JSON {syntaxes: [{name, scope, extensions}], grammars: {scope: grammar}}.
-  explicit SyntaxSet(std::string json);
+  // syntaxes_json: [{name, scope, extensions}]; the grammars' texts come from the registry.
+  SyntaxSet(std::string_view syntaxes_json, std::unique_ptr<GrammarRegistry> registry);
   SyntaxSet(const SyntaxSet&) = delete;
   SyntaxSet& operator=(const SyntaxSet&) = delete;
 
@@ -37,7 +37,6 @@ class SyntaxSet {
   Result<std::vector<std::vector<Token>>> tokenize(const Syntax& syntax, std::string_view text) const;
 
  private:
-  simdjson::dom::parser parser_;
   std::vector<Syntax> syntaxes_;
   // Grammars compile on first use; one lock keeps that and the scanners' caches consistent.
   mutable std::mutex registry_mutex_;

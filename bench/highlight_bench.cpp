@@ -1,0 +1,63 @@
+// Code-block highlighting: the once-per-process cost of the first render (loading the syntax and
+// theme sets, compiling the grammar) and the cost of each highlighted block afterwards.
+// Goal: the first render of a document with one highlighted block under 50 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "render/highlight/highlight_code_blocks.hpp"
+
+namespace {
+
+const std::string ONE_PYTHON_BLOCK =
+    "<h1>Notes</h1>\n<p>Some text.</p>\n"
+    "<pre><code class=\"language-python\">def greet(name): return f&quot;Hello {name}&quot;  # hi</code></pre>\n";
+
+const std::string ONE_JAVASCRIPT_BLOCK =
+    "<pre><code class=\"language-js\">const x = [1, 2].map((v) =&gt; v * 2); // doubled</code></pre>\n";
+
+std::string many_blocks(int count) {
+  std::string html;
+  for (int i = 0; i < count; ++i) html += i % 2 ? ONE_PYTHON_BLOCK : ONE_JAVASCRIPT_BLOCK;
+  return html;
+}
+
+void per_python_block(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(quillmere::highlight::highlight_code_blocks(ONE_PYTHON_BLOCK));
+}
+BENCHMARK(per_python_block);
+
+void per_javascript_block(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(quillmere::highlight::highlight_code_blocks(ONE_JAVASCRIPT_BLOCK));
+}
+BENCHMARK(per_javascript_block);
+
+void hundred_blocks(benchmark::State& state) {
+  const std::string html = many_blocks(100);
+  for (auto _ : state) benchmark::DoNotOptimize(quillmere::highlight::highlight_code_blocks(html));
+}
+BENCHMARK(hundred_blocks);
+
+void document_without_blocks(benchmark::State& state) {
+  std::string html;
+  for (int i = 0; i < 1000; ++i) html += "<p>Paragraph with <code>inline</code> code.</p>\n";
+  for (auto _ : state) benchmark::DoNotOptimize(quillmere::highlight::highlight_code_blocks(html));
+}
+BENCHMARK(document_without_blocks);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto start = std::chrono::steady_clock::now();
+  std::string first = quillmere::highlight::highlight_code_blocks(ONE_PYTHON_BLOCK);
+  double first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("first render with one highlighted block (loads both sets): %.2f ms (goal 50 ms, ratio %.2f)\n",
+              first_ms, first_ms / 50.0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return first.empty() ? 1 : 0;
+}
