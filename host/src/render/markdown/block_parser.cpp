@@ -1,0 +1,567 @@
+#include "render/markdown/block_parser.hpp"
+
+#include <cstring>
+
+#include "render/markdown/block_starts.hpp"
+#include "render/markdown/html_syntax.hpp"
+#include "render/markdown/link_syntax.hpp"
+#include "render/markdown/reference_definitions.hpp"
+
+namespace quillmere::markdown {
+
+namespace {
+
+constexpr int tab_stop = 4;
+constexpr int code_indent = 4;
+
+class BlockParser {
+ public:
+  explicit BlockParser(std::string_view input) : input_(input) {
+    document_.text.reserve(input.size() + input.size() / 8 + 16);
+    document_.blocks.reserve(input.size() / 16 + 4);
+    document_.blocks.emplace_back();
+  }
+
+  Document run() {
+    std::size_t pos = 0;
+    while (pos < input_.size()) {
+      std::size_t end = pos;
+      while (end < input_.size() && !is_line_end(input_[end])) ++end;
+      std::size_t next = end;
+      if (next < input_.size()) next += input_[next] == '\r' && next + 1 < input_.size() && input_[next + 1] == '\n' ? 2 : 1;
+      process_line(input_.substr(pos, end - pos), end < input_.size());
+      pos = next;
+    }
+    while (tip_ != no_block) tip_ = finalize(tip_);
+    return std::move(document_);
+  }
+
+ private:
+  Block& block(std::int32_t index) { return document_.blocks[static_cast<std::size_t>(index)]; }
+
+  void set_line(std::string_view raw) {
+    // NUL is replaced by U+FFFD before anything looks at the line.
+    if (std::memchr(raw.data(), 0, raw.size()) == nullptr) {
+      line_ = raw;
+      return;
+    }
+    sanitized_.clear();
+    for (char c : raw) {
+      if (c == '\0') sanitized_ += "\xEF\xBF\xBD";
+      else sanitized_ += c;
+    }
+    line_ = sanitized_;
+  }
+
+  char peek(std::size_t pos) const { return pos < line_.size() ? line_[pos] : '\n'; }
+
+  void find_first_nonspace() {
+    first_nonspace_ = offset_;
+    first_nonspace_column_ = column_;
+    int chars_to_tab = tab_stop - (column_ % tab_stop);
+    while (first_nonspace_ < line_.size()) {
+      const char c = line_[first_nonspace_];
+      if (c == ' ') {
+        ++first_nonspace_;
+        ++first_nonspace_column_;
+        if (--chars_to_tab == 0) chars_to_tab = tab_stop;
+      } else if (c == '\t') {
+        ++first_nonspace_;
+        first_nonspace_column_ += chars_to_tab;
+        chars_to_tab = tab_stop;
+      } else {
+        break;
+      }
+    }
+    indent_ = first_nonspace_column_ - column_;
+    blank_ = first_nonspace_ >= line_.size();
+  }
+
+  // Moves by `count` characters, or by `count` columns when a tab may be split.
+  void advance_offset(int count, bool columns) {
+    while (count > 0 && offset_ < line_.size()) {
+      if (line_[offset_] == '\t') {
+        const int chars_to_tab = tab_stop - (column_ % tab_stop);
+        if (columns) {
+          partially_consumed_tab_ = chars_to_tab > count;
+          const int chars_to_advance = std::min(count, chars_to_tab);
+          column_ += chars_to_advance;
+          if (!partially_consumed_tab_) ++offset_;
+          count -= chars_to_advance;
+        } else {
+          partially_consumed_tab_ = false;
+          column_ += chars_to_tab;
+          ++offset_;
+          --count;
+        }
+      } else {
+        partially_consumed_tab_ = false;
+        ++offset_;
+        ++column_;
+        --count;
+      }
+    }
+  }
+
+  void advance_to(std::size_t pos) { advance_offset(static_cast<int>(pos - offset_), false); }
+
+  void process_line(std::string_view raw, bool has_line_end) {
+    set_line(raw);
+    line_has_end_ = has_line_end;
+    offset_ = 0;
+    column_ = 0;
+    blank_ = false;
+    partially_consumed_tab_ = false;
+    line_consumed_ = false;
+    ++line_number_;
+
+    bool all_matched = true;
+    std::int32_t container = match_continuations(all_matched);
+    if (container == no_block) return;  // a closing code fence used up the line
+    const std::int32_t last_matched = container;
+    container = open_new_blocks(container, all_matched);
+    add_text(container, last_matched);
+  }
+
+  std::int32_t match_continuations(bool& all_matched) {
+    std::int32_t container = 0;
+    while (true) {
+      const std::int32_t child = block(container).last_child;
+      if (child == no_block || !block(child).open) break;
+      container = child;
+      find_first_nonspace();
+      if (!continues(container)) {
+        all_matched = false;
+        container = block(container).parent;
+        break;
+      }
+      if (closed_by_fence_) {
+        closed_by_fence_ = false;
+        block(container).end_line = line_number_;
+        tip_ = finalize(container);
+        return no_block;
+      }
+    }
+    return container;
+  }
+
+  bool continues(std::int32_t index) {
+    Block& b = block(index);
+    switch (b.kind) {
+      case BlockKind::block_quote:
+        if (indent_ > 3 || peek(first_nonspace_) != '>') return false;
+        advance_offset(indent_ + 1, true);
+        if (is_space_or_tab(peek(offset_))) advance_offset(1, true);
+        // A quote's own blank lines ("> ") never make a list loose.
+        b.end_line = line_number_;
+        return true;
+      case BlockKind::item:
+        if (indent_ >= b.marker_offset + b.padding) {
+          advance_offset(b.marker_offset + b.padding, true);
+          return true;
+        }
+        if (blank_ && b.first_child != no_block) {
+          advance_to(first_nonspace_);
+          return true;
+        }
+        return false;
+      case BlockKind::list:
+        return true;
+      case BlockKind::footnote_definition:
+        return !blank_;
+      case BlockKind::code_block:
+        if (b.fenced) {
+          if (indent_ <= 3 && is_closing_fence(line_, first_nonspace_, b.fence_char, b.fence_length)) {
+            closed_by_fence_ = true;
+            return true;
+          }
+          for (int i = b.fence_offset; i > 0 && is_space_or_tab(peek(offset_)); --i) advance_offset(1, true);
+          return true;
+        }
+        if (indent_ >= code_indent) {
+          advance_offset(code_indent, true);
+          return true;
+        }
+        if (blank_) {
+          advance_to(first_nonspace_);
+          return true;
+        }
+        return false;
+      case BlockKind::html_block:
+        return !(blank_ && (b.html_type == 6 || b.html_type == 7));
+      case BlockKind::paragraph:
+      case BlockKind::table:
+        return !blank_;
+      default:
+        return false;
+    }
+  }
+
+  std::int32_t open_new_blocks(std::int32_t container, bool all_matched) {
+    const BlockKind tip_kind = block(tip_).kind;
+    const bool maybe_lazy = tip_kind == BlockKind::paragraph || tip_kind == BlockKind::table;
+    while (block(container).kind != BlockKind::code_block && block(container).kind != BlockKind::html_block) {
+      find_first_nonspace();
+      const bool indented = indent_ >= code_indent;
+      const std::size_t start = first_nonspace_;
+      const BlockKind kind = block(container).kind;
+      const char c = peek(start);
+      int level = 0;
+      ListMarker marker;
+      if (!indented && c == '>') {
+        advance_offset(static_cast<int>(start + 1 - offset_), false);
+        if (is_space_or_tab(peek(offset_))) advance_offset(1, true);
+        container = add_child(container, BlockKind::block_quote);
+      } else if (!indented && (level = atx_heading_level(line_, start)) != 0) {
+        container = add_child(container, BlockKind::heading);
+        block(container).level = level;
+        append_content(container, atx_heading_text(line_, start, level));
+        advance_to(line_.size());
+        line_consumed_ = true;
+        break;
+      } else if (!indented && (level = code_fence_length(line_, start)) != 0) {
+        const int fence_offset = static_cast<int>(start - offset_);
+        container = add_child(container, BlockKind::code_block);
+        Block& code = block(container);
+        code.fenced = true;
+        code.fence_char = c;
+        code.fence_length = level;
+        code.fence_offset = fence_offset;
+        code.info = append_info(line_.substr(start + static_cast<std::size_t>(level)));
+        advance_to(line_.size());
+        line_consumed_ = true;
+        break;
+      } else if (!indented && (level = html_block_start(line_, start, kind == BlockKind::paragraph)) != 0) {
+        container = add_child(container, BlockKind::html_block);
+        block(container).html_type = level;
+        break;
+      } else if (!indented && kind == BlockKind::paragraph && all_matched &&
+                 (level = setext_underline_level(line_, start)) != 0 && becomes_setext_heading(container, level)) {
+        advance_to(line_.size());
+        line_consumed_ = true;
+        break;
+      } else if (!indented && kind == BlockKind::paragraph && all_matched && becomes_table(container, start)) {
+        advance_to(line_.size());
+        line_consumed_ = true;
+        break;
+      } else if (!indented && is_thematic_break(line_, start)) {
+        container = add_child(container, BlockKind::thematic_break);
+        advance_to(line_.size());
+        line_consumed_ = true;
+        break;
+      } else if (!indented && allows_footnote_definition(container) &&
+                 (level = open_footnote_definition(container, start)) != no_block) {
+        container = level;
+      } else if (!indented && scan_list_marker(line_, start, kind == BlockKind::paragraph, marker)) {
+        container = open_list_item(container, marker);
+      } else if (indented && !maybe_lazy && !blank_) {
+        advance_offset(code_indent, true);
+        container = add_child(container, BlockKind::code_block);
+        break;
+      } else {
+        break;
+      }
+    }
+    return container;
+  }
+
+  // Footnote definitions stand at the top level or inside another definition, as in the
+  // reference renderer; a list whose item did not continue is closed by one.
+  bool allows_footnote_definition(std::int32_t container) {
+    while (block(container).kind == BlockKind::list) container = block(container).parent;
+    const BlockKind kind = block(container).kind;
+    return kind == BlockKind::document || kind == BlockKind::footnote_definition;
+  }
+
+  // The new definition, or no_block.
+  std::int32_t open_footnote_definition(std::int32_t container, std::size_t start) {
+    std::size_t label_begin = 0, label_end = 0;
+    const std::size_t after = scan_footnote_definition_start(line_, start, label_begin, label_end);
+    if (after == no_match) return no_block;
+    const Span label = append_text(line_.substr(label_begin, label_end - label_begin));
+    const std::int32_t definition = add_child(container, BlockKind::footnote_definition);
+    block(definition).label = label;
+    advance_to(after);
+    return definition;
+  }
+
+  std::int32_t open_list_item(std::int32_t container, ListMarker marker) {
+    advance_to(first_nonspace_ + marker.length);
+    const std::size_t saved_offset = offset_;
+    const int saved_column = column_;
+    const bool saved_tab = partially_consumed_tab_;
+    while (column_ - saved_column <= 5 && is_space_or_tab(peek(offset_))) advance_offset(1, true);
+    const int spaces = column_ - saved_column;
+    int padding = static_cast<int>(marker.length) + spaces;
+    if (spaces >= 5 || spaces < 1 || offset_ >= line_.size()) {
+      padding = static_cast<int>(marker.length) + 1;
+      offset_ = saved_offset;
+      column_ = saved_column;
+      partially_consumed_tab_ = saved_tab;
+      if (spaces > 0) advance_offset(1, true);
+    }
+    const Block& current = block(container);
+    if (current.kind != BlockKind::list || current.ordered != marker.ordered || current.marker != marker.marker) {
+      container = add_child(container, BlockKind::list);
+      Block& list = block(container);
+      list.ordered = marker.ordered;
+      list.marker = marker.marker;
+      list.start_number = marker.start_number;
+    }
+    container = add_child(container, BlockKind::item);
+    Block& item = block(container);
+    item.marker_offset = indent_;
+    item.padding = padding;
+    return container;
+  }
+
+  bool becomes_setext_heading(std::int32_t paragraph, int level) {
+    if (!resolve_reference_definitions(paragraph)) return false;
+    Block& b = block(paragraph);
+    b.kind = BlockKind::heading;
+    b.level = level;
+    b.end_line = line_number_;
+    return true;
+  }
+
+  // A paragraph of one line becomes a table's header when this line is a matching delimiter row.
+  bool becomes_table(std::int32_t paragraph, std::size_t start) {
+    Block& b = block(paragraph);
+    const std::string_view header = document_.view(b.content);
+    if (header.find('\n') != header.size() - 1) return false;
+    if (!scan_table_delimiter_row(line_, start, scratch_alignments_)) return false;
+    split_table_row(header, scratch_cells_);
+    if (scratch_cells_.size() != scratch_alignments_.size()) return false;
+    b.kind = BlockKind::table;
+    b.end_line = line_number_;
+    b.column_count = static_cast<std::uint32_t>(scratch_alignments_.size());
+    b.first_alignment = static_cast<std::uint32_t>(document_.alignments.size());
+    document_.alignments.insert(document_.alignments.end(), scratch_alignments_.begin(), scratch_alignments_.end());
+    const Span header_span = b.content;
+    b.content = {};
+    const std::int32_t row = add_child(paragraph, BlockKind::table_row);
+    block(row).content = header_span;
+    block(row).open = false;
+    return true;
+  }
+
+  void add_text(std::int32_t container, std::int32_t last_matched) {
+    find_first_nonspace();
+    if (tip_ != last_matched && container == last_matched && !blank_ &&
+        block(tip_).kind == BlockKind::paragraph) {
+      advance_to(first_nonspace_);
+      add_line(tip_);
+      return;
+    }
+    while (tip_ != last_matched) tip_ = finalize(tip_);
+    tip_ = container;
+    if (line_consumed_) return;
+    Block& target = block(container);
+    switch (target.kind) {
+      case BlockKind::code_block:
+        add_line(container);
+        break;
+      case BlockKind::html_block:
+        add_line(container, true);
+        if (target.html_type <= 5 && ends_html_block(line_.substr(offset_), target.html_type)) {
+          tip_ = finalize(container);
+        }
+        break;
+      case BlockKind::table:
+        if (!blank_) add_table_row(container);
+        break;
+      case BlockKind::paragraph:
+        if (!blank_) {
+          advance_to(first_nonspace_);
+          add_line(container);
+        }
+        break;
+      case BlockKind::heading:
+      case BlockKind::thematic_break:
+        break;
+      default:
+        if (!blank_) {
+          advance_to(first_nonspace_);
+          tip_ = add_child(container, BlockKind::paragraph);
+          add_line(tip_);
+        }
+    }
+  }
+
+  void add_table_row(std::int32_t table) {
+    const std::int32_t row = add_child(table, BlockKind::table_row);
+    add_line(row);
+    block(row).open = false;
+  }
+
+  void add_line(std::int32_t index, bool keep_line_end = false) {
+    Block& b = block(index);
+    if (b.content.empty()) b.content.begin = b.content.end = static_cast<std::uint32_t>(document_.text.size());
+    if (partially_consumed_tab_) {
+      ++offset_;
+      document_.text.append(static_cast<std::size_t>(tab_stop - (column_ % tab_stop)), ' ');
+    }
+    if (offset_ < line_.size()) document_.text.append(line_.substr(offset_));
+    if (!keep_line_end || line_has_end_) document_.text += '\n';
+    b.content.end = static_cast<std::uint32_t>(document_.text.size());
+    if (!(blank_ && b.kind == BlockKind::code_block)) b.end_line = line_number_;
+  }
+
+  void append_content(std::int32_t index, std::string_view text) { block(index).content = append_text(text); }
+
+  Span append_text(std::string_view text) {
+    Span span;
+    span.begin = static_cast<std::uint32_t>(document_.text.size());
+    document_.text.append(text);
+    span.end = static_cast<std::uint32_t>(document_.text.size());
+    return span;
+  }
+
+  Span append_info(std::string_view info) {
+    std::size_t begin = 0, end = info.size();
+    while (begin < end && is_space_or_tab(info[begin])) ++begin;
+    while (end > begin && is_space_or_tab(info[end - 1])) --end;
+    Span span;
+    span.begin = static_cast<std::uint32_t>(document_.text.size());
+    append_unescaped(document_.text, info.substr(begin, end - begin));
+    span.end = static_cast<std::uint32_t>(document_.text.size());
+    return span;
+  }
+
+  static bool can_contain(BlockKind parent, BlockKind child) {
+    switch (parent) {
+      case BlockKind::document:
+      case BlockKind::block_quote:
+      case BlockKind::item:
+      case BlockKind::footnote_definition:
+        return child != BlockKind::item && child != BlockKind::table_row;
+      case BlockKind::list:
+        return child == BlockKind::item;
+      case BlockKind::table:
+        return child == BlockKind::table_row;
+      default:
+        return false;
+    }
+  }
+
+  std::int32_t add_child(std::int32_t parent, BlockKind kind) {
+    while (!can_contain(block(parent).kind, kind)) parent = finalize(parent);
+    const auto index = static_cast<std::int32_t>(document_.blocks.size());
+    Block& child = document_.blocks.emplace_back();
+    child.kind = kind;
+    child.parent = parent;
+    child.start_line = line_number_;
+    child.end_line = line_number_;
+    Block& p = block(parent);
+    if (p.last_child != no_block) block(p.last_child).next = index;
+    else p.first_child = index;
+    child.previous = p.last_child;
+    p.last_child = index;
+    return index;
+  }
+
+  void remove_last_child(std::int32_t parent) {
+    Block& p = block(parent);
+    const std::int32_t removed = p.last_child;
+    p.last_child = block(removed).previous;
+    if (p.last_child == no_block) p.first_child = no_block;
+    else block(p.last_child).next = no_block;
+  }
+
+  // Parses link reference definitions at the start of a paragraph; false when nothing is left.
+  bool resolve_reference_definitions(std::int32_t paragraph) {
+    Block& b = block(paragraph);
+    if (b.content.empty()) return false;
+    if (document_.text[b.content.begin] != '[') return true;
+    const std::size_t consumed =
+        parse_reference_definitions(document_.view(b.content), document_.references, scratch_label_);
+    b.content.begin += static_cast<std::uint32_t>(consumed);
+    return !b.content.empty();
+  }
+
+  // Closes a block (and its open descendants) and returns its parent.
+  std::int32_t finalize(std::int32_t index) {
+    std::int32_t deepest = index;
+    while (block(deepest).last_child != no_block && block(block(deepest).last_child).open) {
+      deepest = block(deepest).last_child;
+    }
+    for (std::int32_t node = deepest; node != index; node = block(node).parent) close_block(node);
+    const std::int32_t parent = block(index).parent;
+    close_block(index);
+    return parent;
+  }
+
+  void close_block(std::int32_t index) {
+    Block& b = block(index);
+    if (!b.open) return;
+    b.open = false;
+    if (b.last_child != no_block) b.end_line = std::max(b.end_line, block(b.last_child).end_line);
+    switch (b.kind) {
+      case BlockKind::paragraph:
+        if (!resolve_reference_definitions(index)) remove_last_child(b.parent);
+        break;
+      case BlockKind::code_block:
+        if (!b.fenced) trim_trailing_blank_lines(b);
+        break;
+      case BlockKind::list:
+        b.tight = list_is_tight(b);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void trim_trailing_blank_lines(Block& b) {
+    const std::string_view text = document_.view(b.content);
+    const std::size_t last = text.find_last_not_of(" \t\n");
+    if (last == std::string_view::npos) {
+      b.content.end = b.content.begin;
+      return;
+    }
+    // Keep the line ending of the last line that has text.
+    const std::size_t line_end = text.find('\n', last);
+    b.content.end = b.content.begin + static_cast<std::uint32_t>(line_end == std::string_view::npos ? text.size() : line_end + 1);
+  }
+
+  // A blank line between two blocks: the next one does not start on the line after this one ends.
+  bool followed_by_blank_line(const Block& b) {
+    return b.next != no_block && block(b.next).start_line > b.end_line + 1;
+  }
+
+  bool list_is_tight(const Block& list) {
+    for (std::int32_t item = list.first_child; item != no_block; item = block(item).next) {
+      const Block& it = block(item);
+      if (followed_by_blank_line(it)) return false;
+      for (std::int32_t sub = it.first_child; sub != no_block; sub = block(sub).next) {
+        if (followed_by_blank_line(block(sub))) return false;
+      }
+    }
+    return true;
+  }
+
+  std::string_view input_;
+  Document document_;
+  std::string sanitized_;
+  std::string scratch_label_;
+  std::vector<Alignment> scratch_alignments_;
+  std::vector<std::string_view> scratch_cells_;
+  std::string_view line_;
+  bool line_has_end_ = false;
+  std::size_t offset_ = 0;
+  int column_ = 0;
+  std::size_t first_nonspace_ = 0;
+  int first_nonspace_column_ = 0;
+  int indent_ = 0;
+  bool blank_ = false;
+  bool partially_consumed_tab_ = false;
+  bool closed_by_fence_ = false;
+  bool line_consumed_ = false;  // a block start took the whole line
+  std::uint32_t line_number_ = 0;
+  std::int32_t tip_ = 0;
+};
+
+}  // namespace
+
+Document parse_blocks(std::string_view markdown) { return BlockParser(markdown).run(); }
+
+}  // namespace quillmere::markdown

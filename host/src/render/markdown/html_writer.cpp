@@ -1,0 +1,346 @@
+#include "render/markdown/html_writer.hpp"
+
+#include <unordered_map>
+#include <vector>
+
+#include "render/markdown/block_starts.hpp"
+#include "render/markdown/html_escape.hpp"
+#include "render/markdown/inline_parser.hpp"
+#include "render/markdown/link_syntax.hpp"
+
+namespace quillmere::markdown {
+
+namespace {
+
+enum class TaskMarker { none, open, done };
+
+// "[ ]", "[x]" or "[X]" and white space at the start of an item's first paragraph.
+TaskMarker task_marker(std::string_view text) {
+  if (text.size() < 4 || text[0] != '[' || text[2] != ']' || !is_space_or_tab(text[3])) return TaskMarker::none;
+  if (text[1] == ' ') return TaskMarker::open;
+  if (text[1] == 'x' || text[1] == 'X') return TaskMarker::done;
+  return TaskMarker::none;
+}
+
+class HtmlWriter {
+ public:
+  HtmlWriter(const Document& document, std::string& out) : document_(document), out_(out) {}
+
+  void run() {
+    const std::vector<Block>& blocks = document_.blocks;
+    std::int32_t current = blocks[0].first_child;
+    while (current != no_block) {
+      const Block& b = blocks[static_cast<std::size_t>(current)];
+      if (enter(current, b) && b.first_child != no_block) {
+        current = b.first_child;
+        continue;
+      }
+      leave(b);
+      // Climb until a block has a next sibling, closing each container on the way.
+      while (blocks[static_cast<std::size_t>(current)].next == no_block) {
+        current = blocks[static_cast<std::size_t>(current)].parent;
+        if (current == 0) return;
+        leave(blocks[static_cast<std::size_t>(current)]);
+      }
+      current = blocks[static_cast<std::size_t>(current)].next;
+    }
+  }
+
+ private:
+  const Block& block(std::int32_t index) const { return document_.blocks[static_cast<std::size_t>(index)]; }
+
+  void fresh_line() {
+    if (!out_.empty() && out_.back() != '\n') out_ += '\n';
+  }
+
+  bool in_tight_list(const Block& b) const {
+    if (b.parent == no_block || block(b.parent).kind != BlockKind::item) return false;
+    return block(block(b.parent).parent).tight;
+  }
+
+  std::size_t footnote_number(std::string_view label) {
+    const auto [it, inserted] = footnote_numbers_.try_emplace(std::string(label), footnote_numbers_.size() + 1);
+    return it->second;
+  }
+
+  // Writes a block's opening; returns whether its children are to be walked.
+  bool enter(std::int32_t index, const Block& b) {
+    switch (b.kind) {
+      case BlockKind::block_quote:
+        fresh_line();
+        out_ += "<blockquote>\n";
+        return true;
+      case BlockKind::list:
+        fresh_line();
+        if (!b.ordered) {
+          out_ += "<ul>\n";
+        } else if (b.start_number == 1) {
+          out_ += "<ol>\n";
+        } else {
+          out_ += "<ol start=\"";
+          out_ += std::to_string(b.start_number);
+          out_ += "\">\n";
+        }
+        return true;
+      case BlockKind::item:
+        fresh_line();
+        out_ += "<li>";
+        write_task_marker(b);
+        return true;
+      case BlockKind::footnote_definition:
+        fresh_line();
+        out_ += "<div class=\"footnote-definition\" id=\"";
+        append_escaped_text(out_, document_.view(b.label));
+        out_ += "\"><sup class=\"footnote-definition-label\">";
+        out_ += std::to_string(footnote_number(document_.view(b.label)));
+        out_ += "</sup>";
+        return true;
+      case BlockKind::paragraph:
+        write_paragraph(index, b);
+        return false;
+      case BlockKind::heading:
+        fresh_line();
+        out_ += "<h";
+        out_ += static_cast<char>('0' + b.level);
+        out_ += '>';
+        write_inlines(document_.view(b.content));
+        out_ += "</h";
+        out_ += static_cast<char>('0' + b.level);
+        out_ += ">\n";
+        return false;
+      case BlockKind::thematic_break:
+        fresh_line();
+        out_ += "<hr />\n";
+        return false;
+      case BlockKind::code_block:
+        write_code_block(b);
+        return false;
+      case BlockKind::html_block:
+        fresh_line();
+        out_ += document_.view(b.content);
+        return false;
+      case BlockKind::table:
+        write_table(b);
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  void leave(const Block& b) {
+    switch (b.kind) {
+      case BlockKind::block_quote: out_ += "</blockquote>\n"; break;
+      case BlockKind::list: out_ += b.ordered ? "</ol>\n" : "</ul>\n"; break;
+      case BlockKind::item: out_ += "</li>\n"; break;
+      case BlockKind::footnote_definition: out_ += "</div>\n"; break;
+      default: break;
+    }
+  }
+
+  const Block* first_paragraph_of_item(const Block& item) const {
+    if (item.first_child == no_block) return nullptr;
+    const Block& first = block(item.first_child);
+    return first.kind == BlockKind::paragraph ? &first : nullptr;
+  }
+
+  void write_task_marker(const Block& item) {
+    const Block* paragraph = first_paragraph_of_item(item);
+    if (paragraph == nullptr) return;
+    const TaskMarker marker = task_marker(document_.view(paragraph->content));
+    if (marker == TaskMarker::open) out_ += "<input disabled=\"\" type=\"checkbox\"/>\n";
+    if (marker == TaskMarker::done) out_ += "<input disabled=\"\" type=\"checkbox\" checked=\"\"/>\n";
+  }
+
+  void write_paragraph(std::int32_t index, const Block& b) {
+    std::string_view text = document_.view(b.content);
+    if (b.parent != no_block && block(b.parent).kind == BlockKind::item && block(b.parent).first_child == index &&
+        task_marker(text) != TaskMarker::none) {
+      text.remove_prefix(3);
+    }
+    if (in_tight_list(b)) {
+      write_inlines(text);
+      return;
+    }
+    fresh_line();
+    out_ += "<p>";
+    write_inlines(text);
+    out_ += "</p>\n";
+  }
+
+  void write_code_block(const Block& b) {
+    fresh_line();
+    const std::string_view info = document_.view(b.info);
+    if (info.empty()) {
+      out_ += "<pre><code>";
+    } else {
+      out_ += "<pre><code class=\"language-";
+      append_escaped_text(out_, info.substr(0, info.find(' ')));
+      out_ += "\">";
+    }
+    append_escaped_text(out_, document_.view(b.content));
+    out_ += "</code></pre>\n";
+  }
+
+  void write_table(const Block& table) {
+    fresh_line();
+    out_ += "<table>";
+    for (std::int32_t row = table.first_child; row != no_block; row = block(row).next) {
+      const bool header = row == table.first_child;
+      out_ += header ? "<thead><tr>" : "<tr>";
+      split_table_row(document_.view(block(row).content), cells_);
+      for (std::uint32_t column = 0; column < table.column_count; ++column) {
+        write_table_cell(header, document_.alignments[table.first_alignment + column],
+                         column < cells_.size() ? cells_[column] : std::string_view());
+      }
+      out_ += header ? "</tr></thead><tbody>\n" : "</tr>\n";
+    }
+    out_ += "</tbody></table>\n";
+  }
+
+  void write_table_cell(bool header, Alignment alignment, std::string_view cell) {
+    out_ += header ? "<th" : "<td";
+    switch (alignment) {
+      case Alignment::left: out_ += " style=\"text-align: left\""; break;
+      case Alignment::center: out_ += " style=\"text-align: center\""; break;
+      case Alignment::right: out_ += " style=\"text-align: right\""; break;
+      case Alignment::none: break;
+    }
+    out_ += '>';
+    // A pipe escaped with a backslash belongs to the cell, even inside code.
+    if (cell.find("\\|") == std::string_view::npos) {
+      write_inlines(cell);
+    } else {
+      cell_text_.clear();
+      for (std::size_t i = 0; i < cell.size(); ++i) {
+        if (cell[i] == '\\' && i + 1 < cell.size() && cell[i + 1] == '|') continue;
+        cell_text_ += cell[i];
+      }
+      write_inlines(cell_text_);
+    }
+    out_ += header ? "</th>" : "</td>";
+  }
+
+  void write_inlines(std::string_view text) {
+    parse_inlines(document_, text, tree_);
+    const std::vector<Inline>& nodes = tree_.nodes;
+    std::int32_t current = nodes[0].first_child;
+    while (current != no_inline) {
+      const Inline& n = nodes[static_cast<std::size_t>(current)];
+      if (enter_inline(n) && n.first_child != no_inline) {
+        current = n.first_child;
+        continue;
+      }
+      leave_inline(n);
+      while (nodes[static_cast<std::size_t>(current)].next == no_inline) {
+        current = nodes[static_cast<std::size_t>(current)].parent;
+        if (current == 0) return;
+        leave_inline(nodes[static_cast<std::size_t>(current)]);
+      }
+      current = nodes[static_cast<std::size_t>(current)].next;
+    }
+  }
+
+  bool enter_inline(const Inline& n) {
+    switch (n.kind) {
+      case InlineKind::text: append_escaped_text(out_, tree_.view(n.text)); return false;
+      case InlineKind::soft_break: out_ += '\n'; return false;
+      case InlineKind::hard_break: out_ += "<br />\n"; return false;
+      case InlineKind::code:
+        out_ += "<code>";
+        append_escaped_text(out_, tree_.view(n.text));
+        out_ += "</code>";
+        return false;
+      case InlineKind::html: out_ += tree_.view(n.text); return false;
+      case InlineKind::emphasis: out_ += "<em>"; return true;
+      case InlineKind::strong: out_ += "<strong>"; return true;
+      case InlineKind::strikethrough: out_ += "<del>"; return true;
+      case InlineKind::link:
+        out_ += "<a href=\"";
+        append_escaped_href(out_, tree_.view(n.destination));
+        if (n.title.begin != n.title.end) {
+          out_ += "\" title=\"";
+          append_escaped_text(out_, tree_.view(n.title));
+        }
+        out_ += "\">";
+        return true;
+      case InlineKind::image:
+        write_image(n);
+        return false;
+      case InlineKind::footnote_reference:
+        out_ += "<sup class=\"footnote-reference\"><a href=\"#";
+        append_escaped_text(out_, tree_.view(n.text));
+        out_ += "\">";
+        out_ += std::to_string(footnote_number(tree_.view(n.text)));
+        out_ += "</a></sup>";
+        return false;
+      default: return false;
+    }
+  }
+
+  void leave_inline(const Inline& n) {
+    switch (n.kind) {
+      case InlineKind::emphasis: out_ += "</em>"; break;
+      case InlineKind::strong: out_ += "</strong>"; break;
+      case InlineKind::strikethrough: out_ += "</del>"; break;
+      case InlineKind::link: out_ += "</a>"; break;
+      default: break;
+    }
+  }
+
+  void write_image(const Inline& image) {
+    out_ += "<img src=\"";
+    append_escaped_href(out_, tree_.view(image.destination));
+    out_ += "\" alt=\"";
+    write_plain_text(image);
+    if (image.title.begin != image.title.end) {
+      out_ += "\" title=\"";
+      append_escaped_text(out_, tree_.view(image.title));
+    }
+    out_ += "\" />";
+  }
+
+  // The description of an image: the text of its inlines without markup.
+  void write_plain_text(const Inline& root) {
+    const std::vector<Inline>& nodes = tree_.nodes;
+    std::int32_t current = root.first_child;
+    if (current == no_inline) return;
+    const std::int32_t stop = root.parent == no_inline ? 0 : nodes[static_cast<std::size_t>(root.first_child)].parent;
+    while (true) {
+      const Inline& n = nodes[static_cast<std::size_t>(current)];
+      switch (n.kind) {
+        case InlineKind::text:
+        case InlineKind::code: append_escaped_text(out_, tree_.view(n.text)); break;
+        case InlineKind::soft_break:
+        case InlineKind::hard_break: out_ += ' '; break;
+        case InlineKind::footnote_reference:
+          out_ += '[';
+          append_escaped_text(out_, tree_.view(n.text));
+          out_ += ']';
+          break;
+        default: break;
+      }
+      if (n.first_child != no_inline) {
+        current = n.first_child;
+        continue;
+      }
+      while (nodes[static_cast<std::size_t>(current)].next == no_inline) {
+        current = nodes[static_cast<std::size_t>(current)].parent;
+        if (current == stop) return;
+      }
+      current = nodes[static_cast<std::size_t>(current)].next;
+    }
+  }
+
+  const Document& document_;
+  std::string& out_;
+  InlineTree tree_;
+  std::vector<std::string_view> cells_;
+  std::string cell_text_;
+  std::unordered_map<std::string, std::size_t> footnote_numbers_;
+};
+
+}  // namespace
+
+void write_html(const Document& document, std::string& out) { HtmlWriter(document, out).run(); }
+
+}  // namespace quillmere::markdown
