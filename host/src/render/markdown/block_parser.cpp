@@ -55,7 +55,13 @@ class BlockParser {
 
   char peek(std::size_t pos) const { return pos < line_.size() ? line_[pos] : '\n'; }
 
+  // The scan is kept until the offset moves past it, so deep nesting does not rescan the indent.
   void find_first_nonspace() {
+    if (first_nonspace_ > offset_) {
+      indent_ = first_nonspace_column_ - column_;
+      blank_ = first_nonspace_ >= line_.size();
+      return;
+    }
     first_nonspace_ = offset_;
     first_nonspace_column_ = column_;
     int chars_to_tab = tab_stop - (column_ % tab_stop);
@@ -110,6 +116,9 @@ class BlockParser {
     line_has_end_ = has_line_end;
     offset_ = 0;
     column_ = 0;
+    first_nonspace_ = 0;
+    first_nonspace_column_ = 0;
+    no_thematic_break_before_ = 0;
     blank_ = false;
     partially_consumed_tab_ = false;
     line_consumed_ = false;
@@ -244,7 +253,7 @@ class BlockParser {
         advance_to(line_.size());
         line_consumed_ = true;
         break;
-      } else if (!indented && is_thematic_break(line_, start)) {
+      } else if (!indented && start >= no_thematic_break_before_ && is_thematic_break(line_, start, no_thematic_break_before_)) {
         container = add_child(container, BlockKind::thematic_break);
         advance_to(line_.size());
         line_consumed_ = true;
@@ -555,7 +564,9 @@ class BlockParser {
   bool blank_ = false;
   bool partially_consumed_tab_ = false;
   bool closed_by_fence_ = false;
-  bool line_consumed_ = false;  // a block start took the whole line
+  bool line_consumed_ = false;
+  // A failed thematic-break scan stopped here; no start before it can succeed on this line.
+  std::size_t no_thematic_break_before_ = 0;  // a block start took the whole line
   std::uint32_t line_number_ = 0;
   std::int32_t tip_ = 0;
 };

@@ -42,14 +42,19 @@ std::string_view atx_heading_text(std::string_view line, std::size_t pos, int le
   return line.substr(begin, end - begin);
 }
 
-bool is_thematic_break(std::string_view line, std::size_t pos) {
+bool is_thematic_break(std::string_view line, std::size_t pos, std::size_t& failed_at) {
+  failed_at = pos;
   if (pos >= line.size()) return false;
   const char c = line[pos];
   if (c != '*' && c != '-' && c != '_') return false;
   int count = 0;
   for (std::size_t i = pos; i < line.size(); ++i) {
-    if (line[i] == c) ++count;
-    else if (!is_space_or_tab(line[i])) return false;
+    if (line[i] == c) {
+      ++count;
+    } else if (!is_space_or_tab(line[i])) {
+      failed_at = i;
+      return false;
+    }
   }
   return count >= 3;
 }

@@ -16,7 +16,8 @@ namespace quillmere::markdown {
 int atx_heading_level(std::string_view line, std::size_t pos);
 // The heading text of an ATX heading line, without the opening and closing sequences.
 std::string_view atx_heading_text(std::string_view line, std::size_t pos, int level);
-bool is_thematic_break(std::string_view line, std::size_t pos);
+// On failure `failed_at` receives the position of the character that broke the pattern.
+bool is_thematic_break(std::string_view line, std::size_t pos, std::size_t& failed_at);
 // A run of at least three backticks or tildes; the fence length, or 0. A backtick fence's info
 // string holds no backtick.
 int code_fence_length(std::string_view line, std::size_t pos);

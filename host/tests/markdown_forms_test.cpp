@@ -1,0 +1,61 @@
+// The HTML forms that code-block highlighting, image vetting and the page rely on.
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "render/markdown/render_html.hpp"
+
+namespace quillmere::markdown_tests {
+namespace {
+
+struct FormCase {
+  std::string_view name;
+  std::string_view markdown;
+  std::string_view html;
+};
+
+constexpr FormCase form_cases[] = {
+    {"empty text gives empty html", "", ""},
+    {"only & < > and double quote are escaped", "a & b < c > d \"e\" 'f'\n",
+     "<p>a &amp; b &lt; c &gt; d &quot;e&quot; 'f'</p>\n"},
+    {"no smart punctuation", "\"quote\" -- dash...\n", "<p>&quot;quote&quot; -- dash...</p>\n"},
+    {"heading attributes stay text", "# Title {#id .class}\n", "<h1>Title {#id .class}</h1>\n"},
+    {"fence class is the first word of the info string", "```rust ignore\nfn x() {}\n```\n",
+     "<pre><code class=\"language-rust\">fn x() {}\n</code></pre>\n"},
+    {"fence without info has no class", "```\nplain\n```\n", "<pre><code>plain\n</code></pre>\n"},
+    {"fence without lines has no text", "```python\n```\n", "<pre><code class=\"language-python\"></code></pre>\n"},
+    {"unclosed fence still ends its last line", "```\nlast", "<pre><code>last\n</code></pre>\n"},
+    {"code text is escaped", "    <b>&\n", "<pre><code>&lt;b&gt;&amp;\n</code></pre>\n"},
+    {"raw html passes through", "<script>alert(1)</script>\n", "<script>alert(1)</script>\n"},
+    {"strikethrough", "~~gone~~\n", "<p><del>gone</del></p>\n"},
+    {"single tilde is text", "~no~\n", "<p>~no~</p>\n"},
+    {"task list items", "- [ ] open\n- [x] done\n",
+     "<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\nopen</li>\n"
+     "<li><input disabled=\"\" type=\"checkbox\" checked=\"\"/>\ndone</li>\n</ul>\n"},
+    {"table alignment styles", "| l | c | r | n |\n|:--|:-:|--:|---|\n| 1 | 2 | 3 | 4 |\n",
+     "<table><thead><tr><th style=\"text-align: left\">l</th><th style=\"text-align: center\">c</th>"
+     "<th style=\"text-align: right\">r</th><th>n</th></tr></thead><tbody>\n"
+     "<tr><td style=\"text-align: left\">1</td><td style=\"text-align: center\">2</td>"
+     "<td style=\"text-align: right\">3</td><td>4</td></tr>\n</tbody></table>\n"},
+    {"footnotes numbered by first meeting, definition where it stands", "b[^b] a[^a]\n\n[^a]: A\n\n[^c]: C\n",
+     "<p>b<sup class=\"footnote-reference\"><a href=\"#b\">1</a></sup> a<sup class=\"footnote-reference\">"
+     "<a href=\"#a\">2</a></sup></p>\n<div class=\"footnote-definition\" id=\"a\"><sup class=\"footnote-definition-label\">"
+     "2</sup>\n<p>A</p>\n</div>\n<div class=\"footnote-definition\" id=\"c\"><sup class=\"footnote-definition-label\">3"
+     "</sup>\n<p>C</p>\n</div>\n"},
+    {"image without title", "![a *b*](/x.png)\n", "<p><img src=\"/x.png\" alt=\"a b\" /></p>\n"},
+    {"image with title", "![a](/x.png \"T & t\")\n", "<p><img src=\"/x.png\" alt=\"a\" title=\"T &amp; t\" /></p>\n"},
+    {"image destination with a space only in angle brackets", "![a](x y.png) ![b](<x y.png>)\n",
+     "<p>![a](x y.png) <img src=\"x%20y.png\" alt=\"b\" /></p>\n"},
+    {"destination escaping", "[l](a&b'c\"d<>[]\\\\`{}|^~%20\xC3\xA9)\n",
+     "<p><a href=\"a&amp;b&#x27;c%22d%3C%3E%5B%5D%5C%60%7B%7D%7C^~%20%C3%A9\">l</a></p>\n"},
+};
+
+TEST(MarkdownForms, constructs_are_written_in_the_forms_the_page_relies_on) {
+  for (const FormCase& c : form_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(markdown::render_html(c.markdown), c.html);
+  }
+}
+
+}  // namespace
+}  // namespace quillmere::markdown_tests
