@@ -314,11 +314,12 @@ void MainWindow::on_script_message(JSCValue* message, WebKitScriptMessageReply* 
   }
   CommandPayload payload;
   GObjectPtr<JSCValue> bytes(jsc_value_object_get_property(message, "bytes"));
-  if (bytes && jsc_value_is_typed_array(bytes.get())) {
+  if (bytes && jsc_value_is_string(bytes.get())) {
+    GCharPtr base64(jsc_value_to_string(bytes.get()));
     gsize length = 0;
-    auto* data = static_cast<const char*>(jsc_value_typed_array_get_data(bytes.get(), &length));
+    GCharPtr data(reinterpret_cast<gchar*>(g_base64_decode(base64.get(), &length)));
     payload.kind = CommandPayload::Kind::bytes;
-    payload.data.assign(data, length);
+    payload.data.assign(data.get() ? data.get() : "", length);
   } else {
     GObjectPtr<JSCValue> text(jsc_value_object_get_property(message, "payload"));
     GBytes* utf8 = text && jsc_value_is_string(text.get()) ? jsc_value_to_string_as_bytes(text.get()) : nullptr;

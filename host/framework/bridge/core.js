@@ -19,7 +19,11 @@
   function callHostCommand(command, args) {
     const message = { kind: 'command', name: String(command) };
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-      message.bytes = args instanceof Uint8Array ? args : new Uint8Array(args.buffer ?? args);
+      // Script messages carry no typed arrays; the bytes travel as Base64 text.
+      const bytes = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      message.bytes = btoa(binary);
     } else {
       message.payload = JSON.stringify(args ?? {});
     }

@@ -1,0 +1,65 @@
+// The program starts hidden, its page shows it, and the page reaches the host only through the bridge.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+
+import { inPage, startQuillmere } from './harness.mjs';
+
+test('the page shows the window and talks to the host', async (t) => {
+  const app = await startQuillmere();
+  t.after(() => app.stop());
+  const { driver } = app;
+
+  await t.test('window is titled and sized as configured', async () => {
+    await driver.wait(async () => (await driver.getTitle()) !== '', 10000);
+    const rect = await driver.manage().window().getRect();
+    assert.equal(rect.width, 1200);
+    assert.equal(rect.height, 800);
+    assert.equal(await driver.getTitle(), 'Quillmere');
+  });
+
+  await t.test('commands resolve with JSON values and reject with plain text', async () => {
+    const launch = await inPage(driver, `return hostBridge.callHostCommand('get_launch_args');`);
+    assert.ok(Array.isArray(launch.value));
+    const greeting = await inPage(driver, `return hostBridge.callHostCommand('greet', { name: 'Ada' });`);
+    assert.match(greeting.value, /Ada/);
+    const cases = [
+      ['Parse_markdown', {}, 'Command Parse_markdown not found'],
+      ['read_file_content', {}, 'invalid args `filePath` for command `read_file_content`: command read_file_content missing required key filePath'],
+      ['read_file_content', { filePath: 5 }, 'invalid args `filePath` for command `read_file_content`: invalid type: integer `5`, expected a string'],
+    ];
+    for (const [name, args, message] of cases) {
+      const result = await inPage(driver, `return hostBridge.callHostCommand(args[0], args[1]);`, name, args);
+      assert.equal(result.rejected, message);
+      assert.equal(typeof result.rejected, 'string');
+    }
+  });
+
+  await t.test('a byte body fails key-read arguments', async () => {
+    const result = await inPage(driver, `return hostBridge.callHostCommand('read_file_content', new Uint8Array([1, 2]));`);
+    assert.match(result.rejected, /used a bytes payload/);
+  });
+
+  await t.test('an inline script added to the page does not run, a data: image loads', async () => {
+    const result = await inPage(driver, `
+      const script = document.createElement('script');
+      script.textContent = 'window.inlineRan = true;';
+      document.body.appendChild(script);
+      const image = new Image();
+      const loaded = new Promise((resolve) => { image.onload = () => resolve(true); image.onerror = () => resolve(false); });
+      image.src = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
+      document.body.appendChild(image);
+      return { inline: window.inlineRan === true, image: await loaded };`);
+    assert.deepEqual(result.value, { inline: false, image: true });
+  });
+
+  await t.test('the page cannot reach the network', async () => {
+    const result = await inPage(driver, `
+      try { await fetch('https://example.com/'); return 'fetched'; } catch (error) { return 'refused'; }`);
+    assert.equal(result.value, 'refused');
+  });
+
+  await t.test('closing the window ends the process with exit code 0', async () => {
+    await driver.close();
+    assert.equal(await app.exited(10000), 0);
+  });
+});

@@ -1,0 +1,102 @@
+// Starts the real program through WebKitWebDriver, as a browser under test, and ends it again.
+// startQuillmere({ args, env }) gives { driver, exited(timeoutMs), stop(), appData }.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { Builder } from 'selenium-webdriver';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const PROGRAM = process.env.QUILLMERE_PROGRAM ?? path.resolve(here, '../../build/quillmere');
+const LAUNCHER = path.join(here, 'record-exit.sh');
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+async function waitForDriver(port, deadline) {
+  while (Date.now() < deadline) {
+    try {
+      const response = await fetch(`http://127.0.0.1:${port}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function startQuillmere({ args = [], env = {} } = {}) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-e2e-'));
+  const appData = path.join(scratch, 'appdata');
+  const exitFile = path.join(scratch, 'exit-code');
+  const port = await freePort();
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: {
+      ...process.env,
+      LOCALAPPDATA: appData,
+      QUILLMERE_E2E_PROGRAM: PROGRAM,
+      QUILLMERE_E2E_EXIT_FILE: exitFile,
+      ...env,
+    },
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  await waitForDriver(port, Date.now() + 15000);
+  const capabilities = {
+    browserName: 'Quillmere',
+    // The driver passes only the arguments it is given; the program allows automation on --automation.
+    'webkitgtk:browserOptions': { binary: LAUNCHER, args: ['--automation', ...args] },
+  };
+  const driver = await new Builder()
+    .usingServer(`http://127.0.0.1:${port}`)
+    .withCapabilities(capabilities)
+    .build();
+
+  async function exited(timeoutMs = 10000) {
+    const deadline = Date.now() + timeoutMs;
+    while (Date.now() < deadline) {
+      if (fs.existsSync(exitFile)) {
+        const text = fs.readFileSync(exitFile, 'utf8').trim();
+        if (text !== '') return Number(text);
+      }
+      await sleep(50);
+    }
+    return null;
+  }
+
+  async function stop() {
+    try {
+      await driver.quit();
+    } catch {
+      // the program may already be gone
+    }
+    driverProcess.kill();
+  }
+
+  return { driver, exited, stop, appData, scratch };
+}
+
+// Runs an async function in the page and gives what it resolved to (or { rejected } for a rejection).
+export async function inPage(driver, body, ...args) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const args = Array.from(arguments).slice(0, -1);
+     (async (...args) => { ${body} })(...args).then(
+       (value) => done({ value }),
+       (error) => done({ rejected: error }));`,
+    ...args,
+  );
+}
