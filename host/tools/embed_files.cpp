@@ -136,11 +136,15 @@ int main(int argc, char** argv) {
     assembly << "  .section .note.GNU-stack,\"\",@progbits\n";
 
     source << "\nnamespace quillmere {\nnamespace {\n";
+    std::vector<bool> has_hashes(entries.size(), false);
     for (size_t i = 0; i < entries.size(); ++i) {
       if (!ends_with(entries[i].served_path, ".html")) continue;
+      std::vector<std::string> hashes = script_file_hashes;
+      for (const auto& script : inline_scripts(entries[i].bytes)) hashes.push_back(csp_hash(script));
+      if (hashes.empty()) continue;
+      has_hashes[i] = true;
       source << "constexpr std::string_view hashes_" << i << "[] = {\n";
-      for (const auto& hash : script_file_hashes) source << "    " << cpp_string(hash) << ",\n";
-      for (const auto& script : inline_scripts(entries[i].bytes)) source << "    " << cpp_string(csp_hash(script)) << ",\n";
+      for (const auto& hash : hashes) source << "    " << cpp_string(hash) << ",\n";
       source << "};\n";
     }
     source << "}  // namespace\n\nconst framework::EmbeddedFileTable& " << table << "() {\n";
@@ -150,7 +154,7 @@ int main(int argc, char** argv) {
       const std::string symbol = "quillmere_" + table + "_" + std::to_string(i);
       source << "      {" << cpp_string(entry.served_path) << ", {" << symbol << ", " << entry.compressed_size << "}, "
              << entry.bytes.size() << ", ";
-      source << (ends_with(entry.served_path, ".html") ? "hashes_" + std::to_string(i) : std::string("{}")) << "},\n";
+      source << (has_hashes[i] ? "hashes_" + std::to_string(i) : std::string("{}")) << "},\n";
     }
     source << "  };\n  static const framework::EmbeddedFileTable table{files};\n  return table;\n}\n\n}  // namespace quillmere\n";
 

@@ -1,0 +1,39 @@
+// A page that never shows the window: the host shows it 10 seconds after start-up and logs why.
+// Runs the program built with such a page (build/quillmere_hidden_page); the product has no option for it.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const PROGRAM = path.resolve(here, '../../build/quillmere_hidden_page');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function visibleWindows() {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Quillmere$'], { encoding: 'utf8' }).trim();
+  } catch {
+    return '';
+  }
+}
+
+test('a window the page never shows is shown after 10 seconds, with a log entry', async (t) => {
+  const appData = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-fallback-'));
+  const log = path.join(appData, 'Quillmere/logs/startup.log');
+  const started = Date.now();
+  const program = spawn(PROGRAM, [], { env: { ...process.env, LOCALAPPDATA: appData }, stdio: 'ignore' });
+  t.after(() => program.kill());
+
+  await sleep(5000);
+  assert.equal(visibleWindows(), '', 'hidden before the fallback');
+  assert.equal(fs.existsSync(log), false);
+
+  while (Date.now() - started < 20000 && visibleWindows() === '') await sleep(200);
+  const elapsed = Date.now() - started;
+  assert.notEqual(visibleWindows(), '', 'shown by the fallback');
+  assert.ok(elapsed >= 10000, `shown after ${elapsed} ms`);
+  assert.match(fs.readFileSync(log, 'utf8'), /^\[\d+\] 首屏未在 10 秒内就绪，使用窗口显示兜底。\n$/);
+});
