@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the host's suites, the page's modules and the real
-# program end to end under Xvfb.
+# Sets up, builds and runs every test: the host's suites, the page's modules, the real program end
+# to end under Xvfb, and a short run of each fuzz target built with clang's libFuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -8,3 +8,10 @@ bash scripts/setup.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 node --test tests/page/
 xvfb-run -a -s "-screen 0 1600x1000x24" node --test --test-concurrency=1 tests/e2e/
+
+cmake -S . -B build-fuzz -DQUILLMERE_FUZZERS=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 > /dev/null
+cmake --build build-fuzz -j"$(nproc)" --target url_fuzz markdown_fuzz
+for target in url_fuzz markdown_fuzz; do
+  build-fuzz/host/tests/fuzz/$target -runs=20000 > /dev/null 2>&1 || { echo "$target found a fault"; exit 1; }
+done
+echo "fuzz targets: 2 passed, 0 failed"
