@@ -1,0 +1,17 @@
+#pragma once
+// Handing a URI to the program the user's desktop opens it with (the default browser for http,
+// https and HTML files).
+
+#include <functional>
+#include <string>
+
+namespace quillmere::documents {
+
+// Starts the handler for uri and returns whether it was started; it is never waited for.
+using DefaultHandlerLaunch = std::function<bool(const std::string& uri)>;
+
+// Through GIO's registered default handlers: the URI is one argument of the handler's own
+// command line, and no shell reads it.
+bool launch_default_handler(const std::string& uri);
+
+}  // namespace quillmere::documents
