@@ -154,6 +154,29 @@ test('reading view', async (t) => {
     assert.match(await driver.getCurrentUrl(), /index\.html/);
   });
 
+  await t.test('diagrams are drawn below 524,288 UTF-16 code units of Markdown, not from there', async () => {
+    const diagram = '```mermaid\ngraph TD\n  A --> B\n```\n\n';
+    const cases = [
+      { length: 524287, drawn: 1, code: 0 },
+      { length: 524288, drawn: 0, code: 1 },
+    ];
+    for (const c of cases) {
+      const filler = 'x'.repeat(c.length - diagram.length - 1) + '\n';
+      const large = writeDocument(diagram + filler);
+      assert.equal(await loadDocument(driver, large), true);
+      const view = await driver.executeScript(() => {
+        const content = document.getElementById('markdown-content');
+        const code = content.querySelector('code.language-mermaid');
+        return {
+          drawn: content.querySelectorAll('.mermaid-diagram-container').length,
+          code: content.querySelectorAll('code.language-mermaid').length,
+          coloured: code ? code.classList.contains('hljs') : false,
+        };
+      });
+      assert.deepEqual(view, { drawn: c.drawn, code: c.code, coloured: false }, `length ${c.length}`);
+    }
+  });
+
   await t.test('a failed read shows the failure box with the host message as text', async () => {
     const missing = path.join(path.dirname(file), 'absent.md');
     assert.equal(await loadDocument(driver, missing), false);
