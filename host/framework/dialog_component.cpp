@@ -86,6 +86,7 @@ void run_box(const std::string& title, const std::string& text, bool confirm, Co
                                           confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
                                           confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+  if (confirm) gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   gtk_window_set_modal(GTK_WINDOW(box), TRUE);
   // A message box returns at once; a confirm box answers when the user decides.
   CommandReply* pending = nullptr;

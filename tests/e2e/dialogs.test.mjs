@@ -1,0 +1,99 @@
+// The native boxes and file dialogs of the page, answered with xdotool as a user would.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { inPage, startQuillmere } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function visibleWindows() {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.'], { encoding: 'utf8' }).trim().split('\n');
+  } catch {
+    return [];
+  }
+}
+
+// Runs the script that opens a dialog and gives the dialog's window.
+async function openDialog(driver, script) {
+  const known = visibleWindows();
+  await driver.executeScript(script);
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    const added = visibleWindows().filter((id) => !known.includes(id));
+    if (added.length > 0) return added[added.length - 1];
+    await sleep(100);
+  }
+  throw new Error('no dialog appeared');
+}
+
+function keys(window, ...sequence) {
+  execFileSync('xdotool', ['windowfocus', '--sync', window]);
+  for (const key of sequence) execFileSync('xdotool', ['key', key]);
+}
+
+async function answer(driver) {
+  const deadline = Date.now() + 5000;
+  while (Date.now() < deadline) {
+    const value = await driver.executeScript('return window.dialogAnswer;');
+    if (value !== 'pending') return value;
+    await sleep(100);
+  }
+  return 'pending';
+}
+
+test('native dialogs', async (t) => {
+  const app = await startQuillmere();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await driver.wait(async () => visibleWindows().length > 0, 10000);
+
+  await t.test('the message box returns at once; confirm answers true for OK, false for Escape', async () => {
+    const box = await openDialog(driver, `window.returnedAtOnce = hostBridge.showMessageDialog('Saved') === undefined;`);
+    assert.equal(await driver.executeScript('return window.returnedAtOnce;'), true);
+    assert.equal(execFileSync('xdotool', ['getwindowname', box], { encoding: 'utf8' }).trim(), 'Quillmere');
+    keys(box, 'Return');
+
+    for (const [key, expected] of [['Return', true], ['Escape', false]]) {
+      await sleep(300);
+      const confirm = `window.dialogAnswer = 'pending'; hostBridge.showConfirmDialog('Really?').then((v) => { window.dialogAnswer = v; });`;
+      keys(await openDialog(driver, confirm), key);
+      assert.equal(await answer(driver), expected);
+    }
+  });
+
+  await t.test('the open dialog gives the chosen absolute path, or null when cancelled', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-dialog-'));
+    const file = path.join(folder, 'picked.md');
+    fs.writeFileSync(file, '# Picked\n');
+    const open = `window.dialogAnswer = 'pending';
+      hostBridge.chooseOpenPath({ filters: [{ name: 'Markdown', extensions: ['md'] }] }).then((v) => { window.dialogAnswer = v; });`;
+
+    await sleep(300);
+    const chooser = await openDialog(driver, open);
+    await sleep(500);
+    keys(chooser, 'ctrl+l');
+    execFileSync('xdotool', ['type', '--delay', '20', file]);
+    keys(chooser, 'Return');
+    assert.equal(await answer(driver), file);
+
+    await sleep(300);
+    const again = await openDialog(driver, open);
+    await sleep(500);
+    keys(again, 'Escape');
+    assert.equal(await answer(driver), null);
+  });
+
+  await t.test('framework operations outside the capability are refused', async () => {
+    const result = await inPage(driver, `return window.__quillmereBridge.framework('window.maximize', { label: 'main' });`);
+    assert.match(result.rejected, /not allowed/);
+    const other = await inPage(driver, `return window.__quillmereBridge.framework('window.show', { label: 'other' });`);
+    assert.match(other.rejected, /not allowed/);
+    const scope = await inPage(driver, `return window.__quillmereBridge.framework('opener.open_url', { url: 'file:///etc/passwd' });`);
+    assert.match(scope.rejected, /not allowed/);
+  });
+});
