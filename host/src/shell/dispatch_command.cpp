@@ -9,6 +9,8 @@
 #include "documents/text_file.hpp"
 #include "documents/watch.hpp"
 #include "platform/command_line.hpp"
+#include "render/markdown_document.hpp"
+#include "render/parse_markdown.hpp"
 #include "shell/command_arguments.hpp"
 #include "shell/command_reply.hpp"
 
@@ -21,6 +23,28 @@ struct CommandContext {
   CommandArguments& args;
   const framework::HostAppHandle& app;
 };
+
+CommandResult read_markdown_document(CommandContext& c) {
+  auto file_path = c.args.text("filePath");
+  if (!file_path) return file_path.failure();
+  auto document = render::read_markdown_document(file_path.value());
+  if (!document) return document.failure();
+  return reply_markdown_document(document.value().raw, document.value().html);
+}
+
+CommandResult read_markdown_file(CommandContext& c) {
+  auto file_path = c.args.text("filePath");
+  if (!file_path) return file_path.failure();
+  auto html = render::read_markdown_file(file_path.value());
+  if (!html) return html.failure();
+  return reply_text(html.value());
+}
+
+CommandResult parse_markdown(CommandContext& c) {
+  auto markdown_content = c.args.text("markdownContent");
+  if (!markdown_content) return markdown_content.failure();
+  return reply_text(render::parse_markdown(markdown_content.value()));
+}
 
 CommandResult read_file_content(CommandContext& c) {
   auto file_path = c.args.text("filePath");
@@ -83,6 +107,9 @@ struct CommandEntry {
 };
 
 constexpr std::array command_table = {
+    CommandEntry{"read_markdown_document", read_markdown_document},
+    CommandEntry{"read_markdown_file", read_markdown_file},
+    CommandEntry{"parse_markdown", parse_markdown},
     CommandEntry{"read_file_content", read_file_content},
     CommandEntry{"save_markdown_file", save_markdown_file},
     CommandEntry{"get_opened_file", get_opened_file},

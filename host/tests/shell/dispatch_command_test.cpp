@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "documents/opened_file_state.hpp"
 #include "documents/watcher_control.hpp"
@@ -145,6 +146,44 @@ TEST_F(DispatchCommand, read_file_content_validates_then_reads_the_canonical_pat
   Answer refused = call("read_file_content", R"({"filePath":")" + (folder / "notes.txt").string() + R"("})");
   EXPECT_FALSE(refused.ok);
   EXPECT_FALSE(refused.text.empty());
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(DispatchCommand, read_markdown_document_replies_with_exactly_raw_then_html) {
+  const auto folder = std::filesystem::temp_directory_path() / ("dispatch-render-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string text = "\xEF\xBB\xBF# T\r\n\r\n\"q\" \\ \x01\n";
+  std::ofstream(folder / "doc.md", std::ios::binary) << text;
+  const std::string payload = R"({"filePath":")" + (folder / "doc.md").string() + R"("})";
+
+  Answer document = call("read_markdown_document", payload);
+  ASSERT_TRUE(document.ok) << document.text;
+  simdjson::dom::parser parser;
+  simdjson::dom::object object;
+  ASSERT_FALSE(parser.parse(document.text).get(object));
+  std::vector<std::string> keys;
+  for (auto [key, value] : object) keys.emplace_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"raw", "html"}));
+  EXPECT_EQ(std::string(object["raw"].get_string().value()), text);
+  const std::string html(object["html"].get_string().value());
+  EXPECT_EQ(document.text.rfind("{\"raw\":\"\xEF\xBB\xBF# T\\r\\n", 0), 0u) << document.text;
+  EXPECT_NE(document.text.find(R"(\u0001\n","html":")"), std::string::npos) << document.text;
+
+  Answer html_only = call("read_markdown_file", payload);
+  ASSERT_TRUE(html_only.ok);
+  EXPECT_EQ(std::string(parser.parse(html_only.text).get_string().value()), html);
+
+  Answer parsed = call("parse_markdown", R"({"markdownContent":"~~x~~"})");
+  EXPECT_EQ(parsed.text, R"("<p><del>x</del></p>\n")");
+
+  for (const char* command : {"read_markdown_document", "read_markdown_file"}) {
+    Answer refused = call(command, R"({"filePath":")" + (folder / "missing.md").string() + R"("})");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(refused.text.empty());
+  }
+  EXPECT_EQ(call("parse_markdown", R"({"filePath":"x"})").text,
+            "invalid args `markdownContent` for command `parse_markdown`: command parse_markdown missing required key "
+            "markdownContent");
   std::filesystem::remove_all(folder);
 }
 
