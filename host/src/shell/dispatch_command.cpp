@@ -3,11 +3,17 @@
 #include <array>
 #include <string_view>
 
+#include "documents/default_handler.hpp"
+#include "documents/export_html.hpp"
+#include "documents/export_to_file.hpp"
 #include "documents/launch_file.hpp"
+#include "documents/open_external_url.hpp"
 #include "documents/path_policy.hpp"
 #include "documents/save_markdown_file.hpp"
+#include "documents/temp_html_page.hpp"
 #include "documents/text_file.hpp"
 #include "documents/watch.hpp"
+#include "framework/spawn_task.hpp"
 #include "platform/command_line.hpp"
 #include "render/markdown_document.hpp"
 #include "render/parse_markdown.hpp"
@@ -93,6 +99,51 @@ CommandResult stop_watching_file(CommandContext& c) {
   return reply_null();
 }
 
+CommandResult export_html(CommandContext& c) {
+  auto content = c.args.text("content");
+  if (!content) return content.failure();
+  auto title = c.args.text("title");
+  if (!title) return title.failure();
+  return reply_text(documents::export_html(content.value(), title.value()));
+}
+
+CommandResult export_html_file(CommandContext& c) {
+  auto file_path = c.args.text("filePath");
+  if (!file_path) return file_path.failure();
+  auto html_content = c.args.text("htmlContent");
+  if (!html_content) return html_content.failure();
+  auto exported = documents::export_html_file(std::string(file_path.value()), std::string(html_content.value()));
+  if (!exported) return exported.failure();
+  return reply_null();
+}
+
+CommandResult export_docx_file(CommandContext& c) {
+  auto file_path = c.args.text("filePath");
+  if (!file_path) return file_path.failure();
+  auto docx_bytes = c.args.byte_list("docxBytes");
+  if (!docx_bytes) return docx_bytes.failure();
+  auto exported = documents::export_docx_file(std::string(file_path.value()), std::move(docx_bytes).value());
+  if (!exported) return exported.failure();
+  return reply_null();
+}
+
+CommandResult open_external_url(CommandContext& c) {
+  auto url = c.args.text("url");
+  if (!url) return url.failure();
+  auto opened = documents::open_external_url(url.value(), documents::launch_default_handler);
+  if (!opened) return opened.failure();
+  return reply_null();
+}
+
+// Runs on a worker thread, in the task that dispatch_command starts.
+CommandResult save_temp_html_and_open(CommandContext& c) {
+  auto html_content = c.args.text("htmlContent");
+  if (!html_content) return html_content.failure();
+  auto opened = documents::save_temp_html_and_open(html_content.value(), documents::launch_default_handler);
+  if (!opened) return opened.failure();
+  return reply_null();
+}
+
 CommandResult greet(CommandContext& c) {
   auto name = c.args.text("name");
   if (!name) return name.failure();
@@ -104,6 +155,8 @@ CommandResult greet(CommandContext& c) {
 struct CommandEntry {
   std::string_view name;
   CommandResult (*run)(CommandContext&);
+  // Taken whole into a task on the worker pool: dispatch_command returns before it runs.
+  bool is_task = false;
 };
 
 constexpr std::array command_table = {
@@ -116,23 +169,36 @@ constexpr std::array command_table = {
     CommandEntry{"get_launch_args", get_launch_args},
     CommandEntry{"start_watching_file", start_watching_file},
     CommandEntry{"stop_watching_file", stop_watching_file},
+    CommandEntry{"export_html", export_html},
+    CommandEntry{"export_html_file", export_html_file},
+    CommandEntry{"export_docx_file", export_docx_file},
+    CommandEntry{"open_external_url", open_external_url},
+    CommandEntry{"save_temp_html_and_open", save_temp_html_and_open, true},
     CommandEntry{"greet", greet},
 };
+
+// Takes the arguments, runs the command and answers the call once.
+void answer(const CommandEntry& entry, const CommandCall& call) {
+  CommandResult result = [&] {
+    CommandArguments args(entry.name, call.payload);
+    CommandContext context{args, call.app};
+    return entry.run(context);
+  }();
+  if (result)
+    call.reply.resolve(std::move(result).value());
+  else
+    call.reply.reject(result.error());
+}
 
 }  // namespace
 
 bool dispatch_command(CommandCall call) {
   for (const auto& entry : command_table) {
     if (entry.name != call.name) continue;
-    CommandResult result = [&] {
-      CommandArguments args(entry.name, call.payload);
-      CommandContext context{args, call.app};
-      return entry.run(context);
-    }();
-    if (result)
-      call.reply.resolve(std::move(result).value());
+    if (entry.is_task)
+      framework::spawn_task([&entry, call = std::move(call)] { answer(entry, call); });
     else
-      call.reply.reject(result.error());
+      answer(entry, call);
     return true;
   }
   return false;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
+#include <future>
+#include <thread>
 
 #include "documents/opened_file_state.hpp"
 #include "documents/watcher_control.hpp"
@@ -192,6 +194,68 @@ TEST_F(DispatchCommand, a_failed_argument_leaves_the_self_save_record_untouched)
   EXPECT_FALSE(answer.ok);
   EXPECT_FALSE(std::filesystem::exists("/tmp/never-written.md"));
   EXPECT_FALSE(watcher_->lock()->pending_save_path.has_value());
+}
+
+TEST_F(DispatchCommand, export_commands_take_their_arguments_in_table_order) {
+  struct Case {
+    std::string command;
+    std::string payload;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"export_html_file", "{}",
+       "invalid args `filePath` for command `export_html_file`: command export_html_file missing required key filePath"},
+      {"export_docx_file", R"({"filePath":"/tmp/x.docx","docxBytes":[1,256]})",
+       "invalid args `docxBytes` for command `export_docx_file`: invalid value: integer `256`, expected u8"},
+      {"export_html", R"({"content":""})",
+       "invalid args `title` for command `export_html`: command export_html missing required key title"},
+      {"open_external_url", R"({"url":null})",
+       "invalid args `url` for command `open_external_url`: invalid type: null, expected a string"},
+      {"export_docx_file", R"({"filePath":"relative.docx","docxBytes":[]})", "导出内容为空或过大"},
+      {"open_external_url", R"j({"url":"javascript:alert(1)"})j", "仅支持在浏览器中打开 HTTP 或 HTTPS 链接。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.payload);
+    Answer answer = call(c.command, c.payload);
+    EXPECT_TRUE(answer.answered);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, c.expected);
+  }
+}
+
+TEST_F(DispatchCommand, exports_reply_null_or_the_document) {
+  const auto folder = std::filesystem::temp_directory_path() / ("dispatch-export-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string target = (folder / "Report.DOCX").string();
+  EXPECT_EQ(call("export_docx_file", R"({"docxBytes":[80,75,0,255],"filePath":")" + target + R"("})").text, "null");
+  std::ifstream written(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), std::string("PK\x00\xff", 4));
+  std::filesystem::remove_all(folder);
+
+  Answer document = call("export_html", R"({"content":"<p>x</p>","title":"a \"b\""})");
+  EXPECT_TRUE(document.ok);
+  simdjson::dom::parser parser;
+  std::string_view html;
+  ASSERT_FALSE(parser.parse(document.text).get(html));
+  EXPECT_NE(html.find("<title>a \"b\"</title>"), std::string_view::npos);
+  EXPECT_NE(html.find("<body>\n<p>x</p>\n</body>"), std::string_view::npos);
+}
+
+TEST_F(DispatchCommand, save_temp_html_and_open_answers_from_its_task) {
+  std::promise<std::pair<std::string, std::thread::id>> answered;
+  framework::CommandReply reply([&answered](bool, std::string text) {
+    answered.set_value({std::move(text), std::this_thread::get_id()});
+  });
+  const bool served = dispatch_command({"save_temp_html_and_open", {CommandPayload::Kind::json, R"({"html":"x"})"},
+                                        reply, framework::HostAppHandle(core_)});
+  EXPECT_TRUE(served);
+  auto result = answered.get_future();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto [text, thread] = result.get();
+  EXPECT_EQ(text,
+            "invalid args `htmlContent` for command `save_temp_html_and_open`: command save_temp_html_and_open "
+            "missing required key htmlContent");
+  EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 TEST(CommandArguments, byte_lists_take_integers_from_0_to_255_only) {
