@@ -25,7 +25,10 @@ async function openDialog(driver, script) {
   const deadline = Date.now() + 10000;
   while (Date.now() < deadline) {
     const added = visibleWindows().filter((id) => !known.includes(id));
-    if (added.length > 0) return added[added.length - 1];
+    if (added.length > 0) {
+      await sleep(300); // let the dialog map and take the focus before keys arrive
+      return added[added.length - 1];
+    }
     await sleep(100);
   }
   throw new Error('no dialog appeared');
