@@ -100,3 +100,52 @@ export async function inPage(driver, body, ...args) {
     ...args,
   );
 }
+
+// A private default handler for http and https links and for HTML files that only writes each
+// URI or file path it is given to a log, set up through the XDG settings GIO reads; a file it
+// is given is copied to `seen` as it was at that moment. Pass `env` to the program.
+export function withRecordingBrowser() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-browser-'));
+  const config = path.join(root, 'config');
+  const data = path.join(root, 'data');
+  const seen = path.join(root, 'seen');
+  const log = path.join(root, 'opened-urls.log');
+  const recorder = path.join(root, 'record-url');
+  fs.mkdirSync(config);
+  fs.mkdirSync(seen);
+  fs.mkdirSync(path.join(data, 'applications'), { recursive: true });
+  fs.writeFileSync(recorder, [
+    '#!/bin/sh',
+    // GIO gives a local file as its path; a file URI would be for a file elsewhere.
+    `file="\${1#file://}"; [ -f "$file" ] && cp "$file" '${seen}/'`,
+    `printf '%s\\n' "$1" >> '${log}'`,
+    '',
+  ].join('\n'), { mode: 0o755 });
+  fs.writeFileSync(path.join(data, 'applications', 'quillmere-recording-browser.desktop'), [
+    '[Desktop Entry]',
+    'Type=Application',
+    'Name=Recording browser',
+    `Exec=${recorder} %u`,
+    'MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;',
+    'NoDisplay=true',
+    '',
+  ].join('\n'));
+  fs.writeFileSync(path.join(config, 'mimeapps.list'), [
+    '[Default Applications]',
+    'x-scheme-handler/http=quillmere-recording-browser.desktop',
+    'x-scheme-handler/https=quillmere-recording-browser.desktop',
+    'text/html=quillmere-recording-browser.desktop',
+    '',
+  ].join('\n'));
+  return {
+    env: { XDG_CONFIG_HOME: config, XDG_DATA_HOME: data },
+    log,
+    seen,
+    remove: () => fs.rmSync(root, { recursive: true, force: true }),
+  };
+}
+
+export function readRecordedUrls(browser) {
+  if (!fs.existsSync(browser.log)) return [];
+  return fs.readFileSync(browser.log, 'utf8').split('\n').filter((line) => line !== '');
+}
