@@ -23,5 +23,31 @@ TEST(MarkdownConformance, every_commonmark_example_gives_the_expected_html) {
   RecordProperty("passed", passed);
 }
 
+std::string with_line_endings(const std::string& markdown, std::string_view ending) {
+  std::string result;
+  for (char c : markdown) {
+    if (c == '\n') result += ending;
+    else result += c;
+  }
+  return result;
+}
+
+// Lines ending in a plain line feed are read in place; the others are copied with the ending
+// turned into a line feed, which must not change the HTML, also when both kinds mix in one block.
+TEST(MarkdownConformance, crlf_and_cr_line_endings_give_the_same_html_as_line_feeds) {
+  for (const SpecExample& example : load_spec_examples()) {
+    const std::string html = markdown::render_html(example.markdown);
+    for (std::string_view ending : {"\r\n", "\r"}) {
+      EXPECT_EQ(markdown::render_html(with_line_endings(example.markdown, ending)), html)
+          << "example " << example.number << " with " << (ending.size() == 2 ? "CRLF" : "CR");
+    }
+    std::string mixed = example.markdown;
+    if (const std::size_t first = mixed.find('\n'); first != std::string::npos && first + 1 < mixed.size()) {
+      mixed.insert(first, "\r");
+      EXPECT_EQ(markdown::render_html(mixed), html) << "example " << example.number << " with one CRLF";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillmere::markdown_tests

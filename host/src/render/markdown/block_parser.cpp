@@ -17,8 +17,9 @@ constexpr int code_indent = 4;
 class BlockParser {
  public:
   explicit BlockParser(std::string_view input) : input_(input) {
-    document_.text.reserve(input.size() + input.size() / 8 + 16);
-    document_.blocks.reserve(input.size() / 16 + 4);
+    document_.input = input;
+    // About one block per 80 bytes in typical documents; more grow the vector.
+    document_.blocks.reserve(input.size() / 64 + 4);
     document_.blocks.emplace_back();
   }
 
@@ -29,7 +30,7 @@ class BlockParser {
       while (end < input_.size() && !is_line_end(input_[end])) ++end;
       std::size_t next = end;
       if (next < input_.size()) next += input_[next] == '\r' && next + 1 < input_.size() && input_[next + 1] == '\n' ? 2 : 1;
-      process_line(input_.substr(pos, end - pos), end < input_.size());
+      process_line(input_.substr(pos, end - pos), input_.substr(end, next - end));
       pos = next;
     }
     while (tip_ != no_block) tip_ = finalize(tip_);
@@ -40,8 +41,10 @@ class BlockParser {
   Block& block(std::int32_t index) { return document_.blocks[static_cast<std::size_t>(index)]; }
 
   void set_line(std::string_view raw) {
+    line_start_ = static_cast<std::size_t>(raw.data() - input_.data());
+    line_in_input_ = std::memchr(raw.data(), 0, raw.size()) == nullptr;
     // NUL is replaced by U+FFFD before anything looks at the line.
-    if (std::memchr(raw.data(), 0, raw.size()) == nullptr) {
+    if (line_in_input_) {
       line_ = raw;
       return;
     }
@@ -111,9 +114,9 @@ class BlockParser {
 
   void advance_to(std::size_t pos) { advance_offset(static_cast<int>(pos - offset_), false); }
 
-  void process_line(std::string_view raw, bool has_line_end) {
+  void process_line(std::string_view raw, std::string_view line_ending) {
     set_line(raw);
-    line_has_end_ = has_line_end;
+    line_ending_ = line_ending;
     offset_ = 0;
     column_ = 0;
     first_nonspace_ = 0;
@@ -179,12 +182,12 @@ class BlockParser {
       case BlockKind::footnote_definition:
         return !blank_;
       case BlockKind::code_block:
-        if (b.fenced) {
-          if (indent_ <= 3 && is_closing_fence(line_, first_nonspace_, b.fence_char, b.fence_length)) {
+        if (is_fenced(b)) {
+          if (indent_ <= 3 && is_closing_fence(line_, first_nonspace_, b.marker, static_cast<int>(b.number))) {
             closed_by_fence_ = true;
             return true;
           }
-          for (int i = b.fence_offset; i > 0 && is_space_or_tab(peek(offset_)); --i) advance_offset(1, true);
+          for (int i = b.marker_offset; i > 0 && is_space_or_tab(peek(offset_)); --i) advance_offset(1, true);
           return true;
         }
         if (indent_ >= code_indent) {
@@ -197,7 +200,7 @@ class BlockParser {
         }
         return false;
       case BlockKind::html_block:
-        return !(blank_ && (b.html_type == 6 || b.html_type == 7));
+        return !(blank_ && (b.level == 6 || b.level == 7));
       case BlockKind::paragraph:
       case BlockKind::table:
         return !blank_;
@@ -224,7 +227,7 @@ class BlockParser {
       } else if (!indented && (level = atx_heading_level(line_, start)) != 0) {
         container = add_child(container, BlockKind::heading);
         block(container).level = level;
-        append_content(container, atx_heading_text(line_, start, level));
+        block(container).content = span_of_line_part(atx_heading_text(line_, start, level));
         advance_to(line_.size());
         line_consumed_ = true;
         break;
@@ -232,17 +235,16 @@ class BlockParser {
         const int fence_offset = static_cast<int>(start - offset_);
         container = add_child(container, BlockKind::code_block);
         Block& code = block(container);
-        code.fenced = true;
-        code.fence_char = c;
-        code.fence_length = level;
-        code.fence_offset = fence_offset;
-        code.info = append_info(line_.substr(start + static_cast<std::size_t>(level)));
+        code.marker = c;
+        code.number = static_cast<std::uint32_t>(level);
+        code.marker_offset = static_cast<std::uint8_t>(fence_offset);
+        code.label = append_info(line_.substr(start + static_cast<std::size_t>(level)));
         advance_to(line_.size());
         line_consumed_ = true;
         break;
       } else if (!indented && (level = html_block_start(line_, start, kind == BlockKind::paragraph)) != 0) {
         container = add_child(container, BlockKind::html_block);
-        block(container).html_type = level;
+        block(container).level = static_cast<std::uint8_t>(level);
         break;
       } else if (!indented && kind == BlockKind::paragraph && all_matched &&
                  (level = setext_underline_level(line_, start)) != 0 && becomes_setext_heading(container, level)) {
@@ -287,7 +289,7 @@ class BlockParser {
     std::size_t label_begin = 0, label_end = 0;
     const std::size_t after = scan_footnote_definition_start(line_, start, label_begin, label_end);
     if (after == no_match) return no_block;
-    const Span label = append_text(line_.substr(label_begin, label_end - label_begin));
+    const Span label = span_of_line_part(line_.substr(label_begin, label_end - label_begin));
     const std::int32_t definition = add_child(container, BlockKind::footnote_definition);
     block(definition).label = label;
     advance_to(after);
@@ -315,12 +317,12 @@ class BlockParser {
       Block& list = block(container);
       list.ordered = marker.ordered;
       list.marker = marker.marker;
-      list.start_number = marker.start_number;
+      list.number = marker.start_number;
     }
     container = add_child(container, BlockKind::item);
     Block& item = block(container);
-    item.marker_offset = indent_;
-    item.padding = padding;
+    item.marker_offset = static_cast<std::uint8_t>(indent_);
+    item.padding = static_cast<std::uint8_t>(padding);
     return container;
   }
 
@@ -328,7 +330,7 @@ class BlockParser {
     if (!resolve_reference_definitions(paragraph)) return false;
     Block& b = block(paragraph);
     b.kind = BlockKind::heading;
-    b.level = level;
+    b.level = static_cast<std::uint8_t>(level);
     b.end_line = line_number_;
     return true;
   }
@@ -343,7 +345,7 @@ class BlockParser {
     if (scratch_cells_.size() != scratch_alignments_.size()) return false;
     b.kind = BlockKind::table;
     b.end_line = line_number_;
-    b.column_count = static_cast<std::uint32_t>(scratch_alignments_.size());
+    b.number = static_cast<std::uint32_t>(scratch_alignments_.size());
     b.first_alignment = static_cast<std::uint32_t>(document_.alignments.size());
     document_.alignments.insert(document_.alignments.end(), scratch_alignments_.begin(), scratch_alignments_.end());
     const Span header_span = b.content;
@@ -372,7 +374,7 @@ class BlockParser {
         break;
       case BlockKind::html_block:
         add_line(container, true);
-        if (target.html_type <= 5 && ends_html_block(line_.substr(offset_), target.html_type)) {
+        if (target.level <= 5 && ends_html_block(line_.substr(offset_), target.level)) {
           tip_ = finalize(container);
         }
         break;
@@ -403,38 +405,62 @@ class BlockParser {
     block(row).open = false;
   }
 
+  // Adds the rest of the line to a leaf. The leaf keeps pointing into the input while each line
+  // starts where its text so far ends there and ends in a plain line feed.
   void add_line(std::int32_t index, bool keep_line_end = false) {
     Block& b = block(index);
-    if (b.content.empty()) b.content.begin = b.content.end = static_cast<std::uint32_t>(document_.text.size());
-    if (partially_consumed_tab_) {
-      ++offset_;
-      document_.text.append(static_cast<std::size_t>(tab_stop - (column_ % tab_stop)), ' ');
+    const std::size_t rest = offset_ < line_.size() ? line_.size() - offset_ : 0;
+    const auto at = static_cast<std::uint32_t>(line_start_ + offset_);
+    const bool ends_as_written = line_ending_ == "\n" || (line_ending_.empty() && keep_line_end);
+    if (line_in_input_ && !partially_consumed_tab_ && ends_as_written && (b.content.empty() || b.content.end == at)) {
+      if (b.content.empty()) b.content.begin = at;
+      b.content.end = at + static_cast<std::uint32_t>(rest + line_ending_.size());
+    } else {
+      move_content_to_text(b);
+      if (partially_consumed_tab_) {
+        ++offset_;
+        document_.text.append(static_cast<std::size_t>(tab_stop - (column_ % tab_stop)), ' ');
+      }
+      if (offset_ < line_.size()) document_.text.append(line_.substr(offset_));
+      if (!keep_line_end || !line_ending_.empty()) document_.text += '\n';
+      b.content.end = text_position();
     }
-    if (offset_ < line_.size()) document_.text.append(line_.substr(offset_));
-    if (!keep_line_end || line_has_end_) document_.text += '\n';
-    b.content.end = static_cast<std::uint32_t>(document_.text.size());
     if (!(blank_ && b.kind == BlockKind::code_block)) b.end_line = line_number_;
   }
 
-  void append_content(std::int32_t index, std::string_view text) { block(index).content = append_text(text); }
+  // Copies a leaf's lines out of the input so that changed lines can follow them. The open leaf
+  // is always the last to have written to Document::text, so its text there stays contiguous.
+  void move_content_to_text(Block& b) {
+    if (b.content.empty()) {
+      b.content.begin = b.content.end = text_position();
+    } else if (b.content.begin < input_.size()) {
+      const std::string_view lines = document_.view(b.content);
+      b.content.begin = text_position();
+      document_.text.append(lines);
+      b.content.end = text_position();
+    }
+  }
 
-  Span append_text(std::string_view text) {
-    Span span;
-    span.begin = static_cast<std::uint32_t>(document_.text.size());
-    document_.text.append(text);
-    span.end = static_cast<std::uint32_t>(document_.text.size());
-    return span;
+  std::uint32_t text_position() const { return static_cast<std::uint32_t>(input_.size() + document_.text.size()); }
+
+  // A part of the current line, in the input unless the line had to be changed.
+  Span span_of_line_part(std::string_view part) {
+    if (line_in_input_) {
+      const auto begin = static_cast<std::uint32_t>(part.data() - input_.data());
+      return {begin, begin + static_cast<std::uint32_t>(part.size())};
+    }
+    const std::uint32_t begin = text_position();
+    document_.text.append(part);
+    return {begin, text_position()};
   }
 
   Span append_info(std::string_view info) {
     std::size_t begin = 0, end = info.size();
     while (begin < end && is_space_or_tab(info[begin])) ++begin;
     while (end > begin && is_space_or_tab(info[end - 1])) --end;
-    Span span;
-    span.begin = static_cast<std::uint32_t>(document_.text.size());
+    const std::uint32_t span_begin = text_position();
     append_unescaped(document_.text, info.substr(begin, end - begin));
-    span.end = static_cast<std::uint32_t>(document_.text.size());
-    return span;
+    return {span_begin, text_position()};
   }
 
   static bool can_contain(BlockKind parent, BlockKind child) {
@@ -481,7 +507,7 @@ class BlockParser {
   bool resolve_reference_definitions(std::int32_t paragraph) {
     Block& b = block(paragraph);
     if (b.content.empty()) return false;
-    if (document_.text[b.content.begin] != '[') return true;
+    if (document_.view(b.content).front() != '[') return true;
     const std::size_t consumed =
         parse_reference_definitions(document_.view(b.content), document_.references, scratch_label_);
     b.content.begin += static_cast<std::uint32_t>(consumed);
@@ -510,7 +536,7 @@ class BlockParser {
         if (!resolve_reference_definitions(index)) remove_last_child(b.parent);
         break;
       case BlockKind::code_block:
-        if (!b.fenced) trim_trailing_blank_lines(b);
+        if (!is_fenced(b)) trim_trailing_blank_lines(b);
         break;
       case BlockKind::list:
         b.tight = list_is_tight(b);
@@ -555,7 +581,9 @@ class BlockParser {
   std::vector<Alignment> scratch_alignments_;
   std::vector<std::string_view> scratch_cells_;
   std::string_view line_;
-  bool line_has_end_ = false;
+  std::size_t line_start_ = 0;  // where the line stands in the input
+  bool line_in_input_ = true;   // false when NUL had to be replaced
+  std::string_view line_ending_;
   std::size_t offset_ = 0;
   int column_ = 0;
   std::size_t first_nonspace_ = 0;

@@ -27,18 +27,28 @@ enum class Alignment : std::uint8_t { none, left, center, right };
 
 constexpr std::int32_t no_block = -1;
 
-// A text range in Document::text.
+// A text range in one address space: offsets below Document::input.size() are in the input,
+// later ones in Document::text. Leaves point straight into the input wherever their lines stand
+// there unchanged, so only lines that lose a container prefix or a tab are copied.
 struct Span {
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
   bool empty() const { return begin == end; }
 };
 
-// One node of the block tree. Leaves keep their text as a span of Document::text, to which the
-// parser appends each line with container prefixes removed, so no block owns a buffer.
+// One node of the block tree, kept small since a document has about one per 80 bytes of text.
+// Fields that only some kinds use are shared between kinds, as their comments say.
 struct Block {
   BlockKind kind = BlockKind::document;
   bool open = true;
+  bool ordered = false;  // list
+  bool tight = true;     // list
+  char marker = 0;       // list: the bullet character, or '.' / ')'; fenced code block: the fence character
+  std::uint8_t level = 0;  // heading: 1 to 6; html block: which of the seven start conditions opened it
+  // item: the columns before its marker and from the marker to its content;
+  // fenced code block: the fence's indentation in marker_offset
+  std::uint8_t marker_offset = 0;
+  std::uint8_t padding = 0;
   std::int32_t parent = no_block;
   std::int32_t first_child = no_block;
   std::int32_t last_child = no_block;
@@ -47,28 +57,13 @@ struct Block {
   std::uint32_t start_line = 0;
   std::uint32_t end_line = 0;  // the last line with content, for telling tight lists from loose
   Span content;
-  // list and item
-  bool ordered = false;
-  bool tight = true;
-  char marker = 0;  // bullet character, or '.' / ')' for ordered lists
-  std::uint32_t start_number = 0;
-  int marker_offset = 0;
-  int padding = 0;
-  // heading
-  int level = 0;
-  // code block
-  bool fenced = false;
-  char fence_char = 0;
-  int fence_length = 0;
-  int fence_offset = 0;
-  Span info;
-  // html block
-  int html_type = 0;
-  // footnote definition: the label; table: its alignments in Document::alignments
-  Span label;
-  std::uint32_t column_count = 0;
-  std::uint32_t first_alignment = 0;
+  Span label;  // footnote definition: its label; code block: its info string
+  // list: its start number; code block: its fence length, 0 when indented; table: its column count
+  std::uint32_t number = 0;
+  std::uint32_t first_alignment = 0;  // table: its first column's alignment in Document::alignments
 };
+
+inline bool is_fenced(const Block& code_block) { return code_block.number != 0; }
 
 struct LinkTarget {
   std::string destination;
@@ -76,12 +71,16 @@ struct LinkTarget {
 };
 
 struct Document {
-  std::string text;  // every leaf's content, appended line by line
+  std::string_view input;
+  std::string text;  // leaf lines that could not stay in the input, and unescaped info strings
   std::vector<Block> blocks;  // blocks[0] is the document
   std::vector<Alignment> alignments;
   std::unordered_map<std::string, LinkTarget> references;  // by normalized label
 
-  std::string_view view(Span span) const { return std::string_view(text).substr(span.begin, span.end - span.begin); }
+  std::string_view view(Span span) const {
+    if (span.begin < input.size()) return input.substr(span.begin, span.end - span.begin);
+    return std::string_view(text).substr(span.begin - input.size(), span.end - span.begin);
+  }
 };
 
 }  // namespace quillmere::markdown

@@ -74,11 +74,11 @@ class HtmlWriter {
         fresh_line();
         if (!b.ordered) {
           out_ += "<ul>\n";
-        } else if (b.start_number == 1) {
+        } else if (b.number == 1) {
           out_ += "<ol>\n";
         } else {
           out_ += "<ol start=\"";
-          out_ += std::to_string(b.start_number);
+          out_ += std::to_string(b.number);
           out_ += "\">\n";
         }
         return true;
@@ -169,7 +169,7 @@ class HtmlWriter {
 
   void write_code_block(const Block& b) {
     fresh_line();
-    const std::string_view info = document_.view(b.info);
+    const std::string_view info = document_.view(b.label);
     if (info.empty()) {
       out_ += "<pre><code>";
     } else {
@@ -188,7 +188,7 @@ class HtmlWriter {
       const bool header = row == table.first_child;
       out_ += header ? "<thead><tr>" : "<tr>";
       split_table_row(document_.view(block(row).content), cells_);
-      for (std::uint32_t column = 0; column < table.column_count; ++column) {
+      for (std::uint32_t column = 0; column < table.number; ++column) {
         write_table_cell(header, document_.alignments[table.first_alignment + column],
                          column < cells_.size() ? cells_[column] : std::string_view());
       }
