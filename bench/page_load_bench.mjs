@@ -1,6 +1,7 @@
 // Opening a 5 MB document in the real program: the time from loadMarkdownFile to a filled,
 // painted reading view, and the same work split into its parts (the host's read and
-// render, the sanitiser, the DOM) by running each part on its own in the page.
+// render, the sanitiser, the DOM, code colouring, paint) by running each part on its own
+// in the page.
 //
 //   xvfb-run -a node bench/page_load_bench.mjs [runs]
 //   QUILLMERE_PROGRAM=build-page/quillmere picks the program (default build/quillmere).
@@ -76,16 +77,23 @@ const LOAD_WHOLE = `
 
 const LOAD_IN_PARTS = `
   const { sanitizeHTML } = await import('/main.js');
+  const content = document.getElementById('markdown-content');
+  content.replaceChildren();
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   const t0 = performance.now();
   const { html } = await hostBridge.callHostCommand('read_markdown_document', { filePath: args[0] });
   const t1 = performance.now();
   const clean = sanitizeHTML(html);
   const t2 = performance.now();
-  const content = document.getElementById('markdown-content');
   content.innerHTML = clean;
-  void content.offsetHeight;
   const t3 = performance.now();
-  return { hostMs: t1 - t0, sanitizeMs: t2 - t1, domMs: t3 - t2, htmlBytes: html.length };`;
+  void content.offsetHeight;
+  const t4 = performance.now();
+  for (const code of content.querySelectorAll('pre code')) hljs.highlightElement(code);
+  const t5 = performance.now();
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const t6 = performance.now();
+  return { hostMs: t1 - t0, sanitizeMs: t2 - t1, parseMs: t3 - t2, layoutMs: t4 - t3, colourMs: t5 - t4, paintMs: t6 - t5, htmlBytes: html.length };`;
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -95,6 +103,7 @@ function median(values) {
 async function main() {
   const { file, folder, sections } = writeLargeDocument();
   const app = await startQuillmere();
+  await app.driver.manage().setTimeouts({ script: 600000 });
   try {
     const whole = [];
     const parts = [];
@@ -111,16 +120,19 @@ async function main() {
     }
     const load = median(whole.map((r) => r.loadMs));
     const painted = median(whole.map((r) => r.paintedMs));
-    const host = median(parts.map((r) => r.hostMs));
-    const sanitize = median(parts.map((r) => r.sanitizeMs));
-    const dom = median(parts.map((r) => r.domMs));
-    const share = (ms) => `${((ms / load) * 100).toFixed(0)}% of the load`;
+    const part = (key) => median(parts.map((r) => r[key]));
+    const partsTotal = ['hostMs', 'sanitizeMs', 'parseMs', 'layoutMs', 'colourMs', 'paintMs'].reduce((sum, key) => sum + part(key), 0);
+    const line = (label, key) => console.log(`  ${label.padEnd(30)} ${part(key).toFixed(0).padStart(7)} ms  ${((part(key) / partsTotal) * 100).toFixed(0).padStart(3)}%`);
     console.log(`document: ${fs.statSync(file).size} bytes, ${sections} sections, HTML ${parts[0].htmlBytes} characters; median of ${runs} runs`);
-    console.log(`loadMarkdownFile to filled view: ${load.toFixed(0)} ms (painted ${painted.toFixed(0)} ms); ${whole[0].colouredBlocks} code blocks coloured; last heading "${whole[0].lastHeading}"`);
-    console.log(`  host read and render: ${host.toFixed(0)} ms (${share(host)})`);
-    console.log(`  sanitizeHTML:         ${sanitize.toFixed(0)} ms (${share(sanitize)})`);
-    console.log(`  DOM insert and layout: ${dom.toFixed(0)} ms (${share(dom)})`);
-    console.log(`  rest (code colouring, image notices): ${(load - host - sanitize - dom).toFixed(0)} ms`);
+    console.log(`loadMarkdownFile until it resolves: ${load.toFixed(0)} ms; until the view is painted: ${painted.toFixed(0)} ms`);
+    console.log(`  (${whole[0].colouredBlocks} code blocks coloured; scrolled to "${whole[0].lastHeading}")`);
+    console.log(`the same steps one by one, ${partsTotal.toFixed(0)} ms in all:`);
+    line('host read and render', 'hostMs');
+    line('sanitizeHTML', 'sanitizeMs');
+    line('DOM: parse into the view', 'parseMs');
+    line('DOM: style and layout', 'layoutMs');
+    line('code colouring', 'colourMs');
+    line('first paint after colouring', 'paintMs');
   } finally {
     await app.stop();
     fs.rmSync(folder, { recursive: true, force: true });
