@@ -78,11 +78,17 @@ test('native dialogs', async (t) => {
 
     await sleep(300);
     const chooser = await openDialog(driver, open);
-    await sleep(500);
-    keys(chooser, 'ctrl+l');
-    execFileSync('xdotool', ['type', '--delay', '20', file]);
-    keys(chooser, 'Return');
-    assert.equal(await answer(driver), file);
+    // A loaded machine may swallow the first keys while the chooser is still settling: type the
+    // location again until the page has its answer.
+    let picked = 'pending';
+    for (let attempt = 0; attempt < 3 && picked === 'pending'; attempt++) {
+      execFileSync('xdotool', ['mousemove', '--window', chooser, '40', '40']);
+      keys(chooser, 'ctrl+l', 'ctrl+a');
+      execFileSync('xdotool', ['type', '--delay', '20', file]);
+      keys(chooser, 'Return');
+      picked = await answer(driver);
+    }
+    assert.equal(picked, file);
 
     await sleep(300);
     const again = await openDialog(driver, open);
