@@ -1,6 +1,6 @@
 #include "render/highlight/html_entities.hpp"
 
-#include <algorithm>
+#include "render/markdown/entities.hpp"
 
 namespace quillmere::highlight {
 namespace {
@@ -52,11 +52,9 @@ std::size_t decode_named(std::string_view text, std::string& out) {
   std::size_t semicolon = text.find(';', 1);
   if (semicolon == std::string_view::npos || semicolon > 40) return 0;
   std::string_view name = text.substr(1, semicolon - 1);
-  const NamedReference* end = NAMED_REFERENCES + NAMED_REFERENCE_COUNT;
-  const NamedReference* found = std::lower_bound(
-      NAMED_REFERENCES, end, name, [](const NamedReference& entry, std::string_view key) { return entry.name < key; });
-  if (found == end || found->name != name) return 0;
-  out.append(found->text);
+  std::string_view replacement = markdown::lookup_entity(name);
+  if (replacement.empty()) return 0;
+  out.append(replacement);
   return semicolon + 1;
 }
 
