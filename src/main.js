@@ -169,8 +169,8 @@ async function handleCloseRequest(request) {
       message: `“${currentTitle}”包含尚未保存的修改。关闭前可以保存，也可以放弃这些修改。`,
       choices: CLOSE_CHOICES,
     });
-    // Only an explicit discard closes for now: the page cannot save yet, and closing on
-    // "save" would lose the edits.
+    // Until the page can save, "save" keeps the window open like "cancel": closing
+    // would lose the edits.
     if (choice !== 'discard') return;
     destroyWindowSoon();
   } finally {

@@ -184,13 +184,15 @@ test('reading view', async (t) => {
       const box = document.querySelector('#markdown-content .load-failure');
       return { heading: box?.querySelector('h3')?.textContent, message: box?.querySelector('p')?.textContent, title: document.title };
     });
+    const refusal = await inPage(driver, `return hostBridge.callHostCommand('read_markdown_document', { filePath: args[0] });`, missing);
     assert.equal(view.heading, '文件加载失败');
-    assert.ok(view.message.length > 0);
+    assert.equal(typeof refusal.rejected, 'string');
+    assert.equal(view.message, refusal.rejected);
     assert.equal(view.title, 'Quillmere - reading.md');
   });
 });
 
-test('three-choice dialog', async (t) => {
+test('page shell', async (t) => {
   const app = await startQuillmere();
   t.after(() => app.stop());
   const { driver } = app;
@@ -227,6 +229,36 @@ test('three-choice dialog', async (t) => {
       document.querySelector('.safety-dialog-button.danger').click();
       return pending;`);
     assert.equal(answer.value, 'second');
+  });
+
+  await t.test('the lazy loader shares a pending load and retries after a failure', async () => {
+    const result = await inPage(driver, `
+      const { loadLocalScript } = await import('/main.js');
+      const first = loadLocalScript('/vendor/absent.js', () => false);
+      const second = loadLocalScript('/vendor/absent.js', () => false);
+      const shared = first === second;
+      const failure = await first.catch((error) => error.message);
+      const retry = await loadLocalScript('/vendor/absent.js', () => false).catch((error) => error.message);
+      const notReady = await loadLocalScript('/syntax-highlighting.js', () => false).catch((error) => error.message);
+      const ready = await loadLocalScript('/never-requested.js', () => true);
+      return {
+        shared,
+        failure,
+        retry,
+        notReady,
+        ready: ready === undefined,
+        elements: document.querySelectorAll('script[src="/vendor/absent.js"]').length,
+        neverRequested: document.querySelectorAll('script[src="/never-requested.js"]').length,
+      };`);
+    assert.deepEqual(result.value, {
+      shared: true,
+      failure: '组件加载失败：/vendor/absent.js',
+      retry: '组件加载失败：/vendor/absent.js',
+      notReady: '组件未就绪：/syntax-highlighting.js',
+      ready: true,
+      elements: 2,
+      neverRequested: 0,
+    });
   });
 });
 
