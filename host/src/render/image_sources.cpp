@@ -100,6 +100,16 @@ std::optional<std::string> vetted_local_image(std::string_view src, std::string_
   return "<img src=\"" + file_url_of_path(canonical ? canonical.value() : joined);
 }
 
+// The first count characters of UTF-8 text (all of it when shorter).
+std::string_view leading_characters(std::string_view text, std::size_t count) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool starts_character = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (starts_character && characters++ == count) return text.substr(0, i);
+  }
+  return text;
+}
+
 // What replaces `<img src="` and src, or nothing when the match stays as it is.
 std::optional<std::string> vetted_image(std::string_view src, std::string_view folder) {
   if (starts_with_ignoring_ascii_case(src, "http://") || starts_with_ignoring_ascii_case(src, "https://")) {
@@ -113,6 +123,8 @@ std::optional<std::string> vetted_image(std::string_view src, std::string_view f
 
 }  // namespace
 
+static_assert(IMAGE_SRC_PATTERN.starts_with(IMAGE_TAG_START));
+
 const Result<std::shared_ptr<const RE2>>& image_src_pattern() {
   static const Result<std::shared_ptr<const RE2>> pattern = build_limited_regex(IMAGE_SRC_PATTERN);
   return pattern;
@@ -120,20 +132,25 @@ const Result<std::shared_ptr<const RE2>>& image_src_pattern() {
 
 std::string rewrite_image_sources(const RE2& pattern, std::string_view html, std::string_view folder) {
   const re2::StringPiece input(html.data(), html.size());
-  re2::StringPiece groups[2];
+  re2::StringPiece match;
   std::string out;
   out.reserve(html.size());
   std::size_t position = 0;
-  while (pattern.Match(input, position, html.size(), RE2::UNANCHORED, groups, 2)) {
-    const auto match_begin = static_cast<std::size_t>(groups[0].data() - html.data());
+  // Asking for the whole match only keeps RE2 on its linear automaton; the source follows the
+  // fixed tag start.
+  while (pattern.Match(input, position, html.size(), RE2::UNANCHORED, &match, 1)) {
+    const auto match_begin = static_cast<std::size_t>(match.data() - html.data());
     out.append(html.substr(position, match_begin - position));
-    const std::string_view src(groups[1].data(), groups[1].size());
+    const std::string_view src = leading_characters(
+        std::string_view(match.data(), match.size()).substr(IMAGE_TAG_START.size()), MAX_IMAGE_SRC_CHARACTERS);
     const auto replacement = vetted_image(src, folder);
-    if (replacement)
+    if (replacement) {
       out += *replacement;
-    else
-      out.append(groups[0].data(), groups[0].size());
-    position = match_begin + groups[0].size();
+    } else {
+      out += IMAGE_TAG_START;
+      out += src;
+    }
+    position = static_cast<std::size_t>(src.data() - html.data()) + src.size();
   }
   out.append(html.substr(position));
   return out;

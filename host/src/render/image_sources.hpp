@@ -2,6 +2,7 @@
 // Vetting the image sources of an opened document's HTML against the document's folder: remote
 // images only from trusted hosts, local images only from inside the folder (as file URLs).
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,10 +13,16 @@
 
 namespace quillmere::render {
 
-// `<img src="` and a source of 1 to 2,048 characters without a double quote (group 1), the form
-// in which the Markdown writer starts every image. RE2 refuses repetition counts above 1,000, so
-// the 2,048 is spelled as three greedy runs; a longer source is matched on its first 2,048.
-inline constexpr std::string_view IMAGE_SRC_PATTERN = R"(<img src="([^"]{1,1000}[^"]{0,1000}[^"]{0,48}))";
+// How every image tag of the Markdown writer begins: lower case, `src` first, double quotes.
+inline constexpr std::string_view IMAGE_TAG_START = R"(<img src=")";
+// IMAGE_TAG_START and the source up to the quote that closes it (group 1).
+inline constexpr std::string_view IMAGE_SRC_PATTERN = R"(<img src="([^"]+))";
+// Only a source's first 2,048 characters are judged and replaced; the rest stays after the
+// replacement. The cap is applied to the match rather than written into the pattern: RE2 refuses
+// repetition counts above 1,000, and 2,048 spelled as several bounded runs makes its automaton
+// outgrow the memory limit on long sources, falling back to a matcher slow enough to hang the
+// window for minutes.
+inline constexpr std::size_t MAX_IMAGE_SRC_CHARACTERS = 2048;
 
 // IMAGE_SRC_PATTERN compiled through build_limited_regex on first use, or that failure.
 const Result<std::shared_ptr<const RE2>>& image_src_pattern();

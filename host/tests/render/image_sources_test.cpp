@@ -148,6 +148,11 @@ TEST_F(RewriteImageSources, a_long_source_is_judged_on_its_first_2048_characters
   EXPECT_EQ(html, PLACEHOLDER + src.substr(2048) + "\" alt=\"a\" />");
   EXPECT_EQ(written, untrusted_lines(src.substr(0, 2048)));
 
+  // The search goes on where the judged part ended, so a tag start in the rest is a match of its own.
+  const std::string capped = "https://evil.example/" + std::string(2048 - 21, 'a');
+  EXPECT_EQ(with_stderr([&] { return rewrite(tag(capped + "<img src=")); }).first,
+            PLACEHOLDER + "<img src=\" alt=\"a\" />");
+
   // Characters, not bytes: 2,048 two-byte letters are still one whole source.
   std::string wide = "https://evil.example/";
   for (int i = 0; i < 1000; ++i) wide += "\xC3\xA9";
