@@ -6,8 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { inPage, startQuillmere } from './harness.mjs';
-import { loadDocument, readRecordedUrls, withRecordingBrowser } from './page_helpers.mjs';
+import { inPage, readRecordedUrls, startQuillmere, withRecordingBrowser } from './harness.mjs';
 
 const READING_DOCUMENT = `# Reading view
 
@@ -48,6 +47,13 @@ ${'Filler paragraph to make the view scroll.\n\n'.repeat(80)}
 
 [^note]: The footnote text.
 `;
+
+// The page's own loader, as the open dialog or the launch file would call it.
+async function loadDocument(driver, filePath) {
+  const result = await inPage(driver, `return (await import('/main.js')).loadMarkdownFile(args[0]);`, filePath);
+  if ('rejected' in result) throw new Error(String(result.rejected));
+  return result.value;
+}
 
 function writeDocument(text) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-page-'));
