@@ -10,6 +10,7 @@
 
 #include "documents/path_parts.hpp"
 #include "documents/unicode_text.hpp"
+#include "platform/system_clock.hpp"
 #include "platform/atomic_replace.hpp"
 #include "platform/exclusive_create.hpp"
 #include "platform/file_permissions.hpp"
@@ -44,15 +45,9 @@ class TemporaryFile {
   bool moved_ = false;
 };
 
-std::uint64_t nanoseconds_since_1970() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-  return nanoseconds < 0 ? 0 : static_cast<std::uint64_t>(nanoseconds);
-}
-
 Result<std::unique_ptr<TemporaryFile>> create_temporary_file(std::string_view folder, std::string_view name) {
   const auto process_id = static_cast<std::uint32_t>(getpid());
-  const std::uint64_t stamp = nanoseconds_since_1970();  // read once: attempts differ by number only
+  const std::uint64_t stamp = platform::nanoseconds_since_1970();  // read once: attempts differ by number only
   for (int attempt = 0; attempt < SAFE_SAVE_ATTEMPTS; ++attempt) {
     std::string path = join_path(folder, safe_save_temp_name(name, process_id, stamp, attempt));
     platform::ExclusiveCreation created = platform::create_file_exclusively(path);

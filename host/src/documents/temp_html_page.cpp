@@ -11,18 +11,13 @@
 
 #include "documents/export_to_file.hpp"
 #include "documents/path_parts.hpp"
+#include "platform/system_clock.hpp"
 #include "platform/app_data_folder.hpp"
 #include "platform/file_descriptor.hpp"
 #include "platform/write_all.hpp"
 
 namespace quillmere::documents {
 namespace {
-
-std::uint64_t nanoseconds_since_1970() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-  return nanoseconds < 0 ? 0 : static_cast<std::uint64_t>(nanoseconds);
-}
 
 struct GFree {
   void operator()(gchar* text) const { g_free(text); }
@@ -50,7 +45,7 @@ std::uint64_t current_thread_number() {
 Result<std::string> write_temp_html(std::string_view bytes) {
   if (bytes.size() > MAX_EXPORT_BYTES) return fail("Content too large");
   std::string path = join_path(platform::temporary_folder(),
-                               browser_temp_name(nanoseconds_since_1970(), current_thread_number(),
+                               browser_temp_name(platform::nanoseconds_since_1970(), current_thread_number(),
                                                  static_cast<std::uint32_t>(getpid())));
   const platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!file.is_open() || !platform::write_all(file.get(), bytes)) return fail("Failed to create temp file");

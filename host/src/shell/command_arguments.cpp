@@ -94,15 +94,17 @@ Result<std::vector<std::uint8_t>> CommandArguments::byte_list(std::string_view k
   for (auto element_result : array) {
     simdjson::ondemand::value element;
     if (element_result.get(element)) return invalid(key, "invalid JSON");
+    // The common case first; only a refused element is looked at again for the message.
+    int64_t number = 0;
+    if (!element.get_int64().get(number) && number >= 0 && number <= 255) {
+      bytes.push_back(static_cast<std::uint8_t>(number));
+      continue;
+    }
     number_type kind;
     if (element.type().get(type) || type != json_type::number || element.get_number_type().get(kind) ||
         kind == number_type::floating_point_number)
       return invalid(key, "invalid type: " + found_description(element) + ", expected u8");
-    // Integers that fit in 64 signed bits come as signed; larger ones are out of range anyway.
-    int64_t number = 0;
-    if (kind != number_type::signed_integer || element.get_int64().get(number) || number < 0 || number > 255)
-      return invalid(key, "invalid value: " + found_description(element) + ", expected u8");
-    bytes.push_back(static_cast<std::uint8_t>(number));
+    return invalid(key, "invalid value: " + found_description(element) + ", expected u8");
   }
   return bytes;
 }
