@@ -112,6 +112,7 @@ test('reading view', async (t) => {
         errorSource: error?.querySelector('details code')?.textContent,
         errorSourceOpen: error?.querySelector('details')?.open,
         mermaidCodeLeft: content.querySelectorAll('code.language-mermaid').length,
+        scratchLeftInBody: document.querySelectorAll('body > [id*="mermaid-diagram-"]').length,
       };
     });
     assert.equal(view.codeColoured, true);
@@ -122,6 +123,7 @@ test('reading view', async (t) => {
     assert.equal(view.errorSource, 'graph TD\n  A[Start -->\n');
     assert.equal(view.errorSourceOpen, false);
     assert.equal(view.mermaidCodeLeft, 0);
+    assert.equal(view.scratchLeftInBody, 0);
   });
 
   await t.test('missing images show their notice, document scripts never run', async () => {
