@@ -29,9 +29,16 @@ inline CommandResult reply_markdown_document(std::string_view raw, std::string_v
   return json;
 }
 
-template <class T>
-CommandResult failure_of(const Result<T>& result) {
-  return result.failure();
+// null for a done operation, else its message.
+inline CommandResult reply_null_unless_failed(const Result<void>& done) {
+  if (!done) return done.failure();
+  return reply_null();
+}
+
+// The text as a JSON string, else the operation's message.
+inline CommandResult reply_text_unless_failed(const Result<std::string>& text) {
+  if (!text) return text.failure();
+  return reply_text(text.value());
 }
 
 }  // namespace quillmere::shell

@@ -41,9 +41,7 @@ CommandResult read_markdown_document(CommandContext& c) {
 CommandResult read_markdown_file(CommandContext& c) {
   auto file_path = c.args.text("filePath");
   if (!file_path) return file_path.failure();
-  auto html = render::read_markdown_file(file_path.value());
-  if (!html) return html.failure();
-  return reply_text(html.value());
+  return reply_text_unless_failed(render::read_markdown_file(file_path.value()));
 }
 
 CommandResult parse_markdown(CommandContext& c) {
@@ -57,9 +55,7 @@ CommandResult read_file_content(CommandContext& c) {
   if (!file_path) return file_path.failure();
   auto canonical = documents::validate_markdown_path(file_path.value());
   if (!canonical) return canonical.failure();
-  auto text = documents::read_text_file(canonical.value());
-  if (!text) return text.failure();
-  return reply_text(text.value());
+  return reply_text_unless_failed(documents::read_text_file(canonical.value()));
 }
 
 CommandResult save_markdown_file(CommandContext& c) {
@@ -68,9 +64,8 @@ CommandResult save_markdown_file(CommandContext& c) {
   auto markdown_content = c.args.text("markdownContent");
   if (!markdown_content) return markdown_content.failure();
   auto watcher_state = c.app.shared_state<documents::WatcherControl>();
-  auto saved = documents::save_markdown_file(std::string(file_path.value()), std::string(markdown_content.value()), *watcher_state);
-  if (!saved) return saved.failure();
-  return reply_null();
+  return reply_null_unless_failed(documents::save_markdown_file(std::string(file_path.value()),
+                                                                std::string(markdown_content.value()), *watcher_state));
 }
 
 CommandResult get_opened_file(CommandContext& c) {
@@ -89,9 +84,7 @@ CommandResult start_watching_file(CommandContext& c) {
   documents::EventSender send = [app = c.app](const std::string& name, const std::string& payload) {
     app.emit_event(name, payload);
   };
-  auto started = documents::start_watching_file(std::string(file_path.value()), send, *watcher_state);
-  if (!started) return started.failure();
-  return reply_null();
+  return reply_null_unless_failed(documents::start_watching_file(std::string(file_path.value()), send, *watcher_state));
 }
 
 CommandResult stop_watching_file(CommandContext& c) {
@@ -112,9 +105,8 @@ CommandResult export_html_file(CommandContext& c) {
   if (!file_path) return file_path.failure();
   auto html_content = c.args.text("htmlContent");
   if (!html_content) return html_content.failure();
-  auto exported = documents::export_html_file(std::string(file_path.value()), std::string(html_content.value()));
-  if (!exported) return exported.failure();
-  return reply_null();
+  return reply_null_unless_failed(
+      documents::export_html_file(std::string(file_path.value()), std::string(html_content.value())));
 }
 
 CommandResult export_docx_file(CommandContext& c) {
@@ -122,26 +114,22 @@ CommandResult export_docx_file(CommandContext& c) {
   if (!file_path) return file_path.failure();
   auto docx_bytes = c.args.byte_list("docxBytes");
   if (!docx_bytes) return docx_bytes.failure();
-  auto exported = documents::export_docx_file(std::string(file_path.value()), std::move(docx_bytes).value());
-  if (!exported) return exported.failure();
-  return reply_null();
+  return reply_null_unless_failed(
+      documents::export_docx_file(std::string(file_path.value()), std::move(docx_bytes).value()));
 }
 
 CommandResult open_external_url(CommandContext& c) {
   auto url = c.args.text("url");
   if (!url) return url.failure();
-  auto opened = documents::open_external_url(url.value(), documents::launch_default_handler);
-  if (!opened) return opened.failure();
-  return reply_null();
+  return reply_null_unless_failed(documents::open_external_url(url.value(), documents::launch_default_handler));
 }
 
 // Runs on a worker thread, in the task that dispatch_command starts.
 CommandResult save_temp_html_and_open(CommandContext& c) {
   auto html_content = c.args.text("htmlContent");
   if (!html_content) return html_content.failure();
-  auto opened = documents::save_temp_html_and_open(html_content.value(), documents::launch_default_handler);
-  if (!opened) return opened.failure();
-  return reply_null();
+  return reply_null_unless_failed(
+      documents::save_temp_html_and_open(html_content.value(), documents::launch_default_handler));
 }
 
 CommandResult greet(CommandContext& c) {
