@@ -39,6 +39,19 @@ test('the page shows the window and talks to the host', async (t) => {
     assert.match(result.rejected, /used a bytes payload/);
   });
 
+  await t.test('huge or malformed arguments are refused with the argument message', async () => {
+    const result = await inPage(driver, `
+      const docxBytes = new Array(10000000).fill(7);
+      docxBytes.push(256);
+      return hostBridge.callHostCommand('export_docx_file', { filePath: '/tmp/never.docx', docxBytes });`);
+    assert.equal(result.rejected, 'invalid args `docxBytes` for command `export_docx_file`: invalid value: integer `256`, expected u8');
+    const nested = await inPage(driver, `
+      let deep = 'x';
+      for (let i = 0; i < 5000; i++) deep = [deep];
+      return hostBridge.callHostCommand('read_file_content', { filePath: deep });`);
+    assert.match(nested.rejected, /^invalid args `filePath` for command `read_file_content`: /);
+  });
+
   await t.test('an inline script added to the page does not run, a data: image loads', async () => {
     const result = await inPage(driver, `
       const script = document.createElement('script');
