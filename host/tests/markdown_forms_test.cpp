@@ -48,6 +48,26 @@ constexpr FormCase form_cases[] = {
      "<p>![a](x y.png) <img src=\"x%20y.png\" alt=\"b\" /></p>\n"},
     {"destination escaping", "[l](a&b'c\"d<>[]\\\\`{}|^~%20\xC3\xA9)\n",
      "<p><a href=\"a&amp;b&#x27;c%22d%3C%3E%5B%5D%5C%60%7B%7D%7C^~%20%C3%A9\">l</a></p>\n"},
+
+    // Faults found by fuzzing against pulldown-cmark, each named for what broke.
+    {"indented text in a block quote opened on a paragraph's next line is code, not lazy text", "> a\n>>     code\n",
+     "<blockquote>\n<p>a</p>\n<blockquote>\n<pre><code>code\n</code></pre>\n</blockquote>\n</blockquote>\n"},
+    {"indented text in a list item opened on a paragraph's next line is code", "a\n-     code\n",
+     "<p>a</p>\n<ul>\n<li>\n<pre><code>code\n</code></pre>\n</li>\n</ul>\n"},
+    {"a code span closes after an earlier longer opener found no closer", "`` a` b` ` c` ` d\n",
+     "<p>`` a<code> b</code> <code> c</code> ` d</p>\n"},
+    {"a task box alone on its line ends the item's first line", "- [ ] \nnot in the item\n",
+     "<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\n</li>\n</ul>\n<p>not in the item</p>\n"},
+    {"a task box alone on its line makes the list loose", "- [ ] \n  b\n",
+     "<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\n<p>b</p>\n</li>\n</ul>\n"},
+    {"a task box is followed by block content", "- [ ] # heading\n- [x] > quote\n",
+     "<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\n<h1>heading</h1>\n</li>\n<li><input disabled=\"\" "
+     "type=\"checkbox\" checked=\"\"/>\n<blockquote>\n<p>quote</p>\n</blockquote>\n</li>\n</ul>\n"},
+    {"a footnote reference after an exclamation mark drops the mark", "a![^1]\n",
+     "<p>a<sup class=\"footnote-reference\"><a href=\"#1\">1</a></sup></p>\n"},
+    {"an indented delimiter row starting with a pipe makes no table", "|a|\n |-|\n", "<p>|a|\n|-|</p>\n"},
+    {"a table header needs an unescaped pipe", "\\|a\n|-|\n", "<p>|a\n|-|</p>\n"},
+    {"a table wins over a setext heading", "a|\n---\n", "<table><thead><tr><th>a</th></tr></thead><tbody>\n</tbody></table>\n"},
 };
 
 TEST(MarkdownForms, constructs_are_written_in_the_forms_the_page_relies_on) {

@@ -211,13 +211,17 @@ class BlockParser {
 
   std::int32_t open_new_blocks(std::int32_t container, bool all_matched) {
     const BlockKind tip_kind = block(tip_).kind;
-    const bool maybe_lazy = tip_kind == BlockKind::paragraph || tip_kind == BlockKind::table;
+    const bool tip_takes_lazy_lines = tip_kind == BlockKind::paragraph || tip_kind == BlockKind::table;
+    const std::int32_t matched = container;
     while (block(container).kind != BlockKind::code_block && block(container).kind != BlockKind::html_block) {
       find_first_nonspace();
       const bool indented = indent_ >= code_indent;
       const std::size_t start = first_nonspace_;
       const BlockKind kind = block(container).kind;
       const char c = peek(start);
+      // Only a line that opened no container yet may continue the paragraph lazily; in a new
+      // block quote or item, indentation starts a code block.
+      const bool maybe_lazy = tip_takes_lazy_lines && container == matched;
       int level = 0;
       ListMarker marker;
       if (!indented && c == '>') {
@@ -246,12 +250,13 @@ class BlockParser {
         container = add_child(container, BlockKind::html_block);
         block(container).level = static_cast<std::uint8_t>(level);
         break;
-      } else if (!indented && kind == BlockKind::paragraph && all_matched &&
-                 (level = setext_underline_level(line_, start)) != 0 && becomes_setext_heading(container, level)) {
+      } else if (!indented && kind == BlockKind::paragraph && all_matched && becomes_table(container, start)) {
+        // Before the setext check: the reference renderer reads "a|" over "---" as a table.
         advance_to(line_.size());
         line_consumed_ = true;
         break;
-      } else if (!indented && kind == BlockKind::paragraph && all_matched && becomes_table(container, start)) {
+      } else if (!indented && kind == BlockKind::paragraph && all_matched &&
+                 (level = setext_underline_level(line_, start)) != 0 && becomes_setext_heading(container, level)) {
         advance_to(line_.size());
         line_consumed_ = true;
         break;
@@ -323,7 +328,27 @@ class BlockParser {
     Block& item = block(container);
     item.marker_offset = static_cast<std::uint8_t>(indent_);
     item.padding = static_cast<std::uint8_t>(padding);
+    if (!blank_rest()) open_task_marker(container);
     return container;
+  }
+
+  bool blank_rest() const {
+    std::size_t pos = offset_;
+    while (pos < line_.size() && is_space_or_tab(line_[pos])) ++pos;
+    return pos >= line_.size();
+  }
+
+  // As in the reference renderer, a task box is a block of its own at the start of an item, and
+  // the rest of its line is read as the item's content. A box with nothing after it leaves the
+  // line counted as blank, so what follows in the list makes it loose.
+  void open_task_marker(std::int32_t item) {
+    const std::size_t box = scan_task_marker(line_, offset_);
+    if (box == no_match) return;
+    const std::int32_t marker = add_child(item, BlockKind::task_marker);
+    block(marker).marker = line_[box];
+    block(marker).open = false;
+    advance_to(box + 2);
+    if (blank_rest()) block(marker).end_line = block(item).end_line = line_number_ - 1;
   }
 
   bool becomes_setext_heading(std::int32_t paragraph, int level) {
@@ -336,10 +361,13 @@ class BlockParser {
   }
 
   // A paragraph of one line becomes a table's header when this line is a matching delimiter row.
+  // As in the reference renderer, the header needs a pipe that is not escaped, and a delimiter
+  // row that starts with a pipe may not be indented.
   bool becomes_table(std::int32_t paragraph, std::size_t start) {
     Block& b = block(paragraph);
     const std::string_view header = document_.view(b.content);
-    if (header.find('\n') != header.size() - 1) return false;
+    if (header.find('\n') != header.size() - 1 || !has_unescaped_pipe(header)) return false;
+    if (start > offset_ && line_[start] == '|') return false;
     if (!scan_table_delimiter_row(line_, start, scratch_alignments_)) return false;
     split_table_row(header, scratch_cells_);
     if (scratch_cells_.size() != scratch_alignments_.size()) return false;
@@ -467,8 +495,9 @@ class BlockParser {
     switch (parent) {
       case BlockKind::document:
       case BlockKind::block_quote:
-      case BlockKind::item:
       case BlockKind::footnote_definition:
+        return child != BlockKind::item && child != BlockKind::table_row && child != BlockKind::task_marker;
+      case BlockKind::item:
         return child != BlockKind::item && child != BlockKind::table_row;
       case BlockKind::list:
         return child == BlockKind::item;

@@ -106,12 +106,8 @@ bool scan_list_marker(std::string_view line, std::size_t pos, bool interrupts_pa
 
 bool scan_table_delimiter_row(std::string_view line, std::size_t pos, std::vector<Alignment>& alignments) {
   alignments.clear();
-  bool has_pipe = false;
   std::size_t i = pos;
-  if (i < line.size() && line[i] == '|') {
-    has_pipe = true;
-    ++i;
-  }
+  if (i < line.size() && line[i] == '|') ++i;
   while (true) {
     i = skip_spaces(line, i);
     if (i == line.size()) break;
@@ -129,10 +125,17 @@ bool scan_table_delimiter_row(std::string_view line, std::size_t pos, std::vecto
     i = skip_spaces(line, i);
     if (i == line.size()) break;
     if (line[i] != '|') return false;
-    has_pipe = true;
     ++i;
   }
-  return !alignments.empty() && (has_pipe || alignments.size() > 1);
+  return !alignments.empty();
+}
+
+bool has_unescaped_pipe(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\') ++i;
+    else if (text[i] == '|') return true;
+  }
+  return false;
 }
 
 void split_table_row(std::string_view row, std::vector<std::string_view>& cells) {
@@ -154,6 +157,15 @@ void split_table_row(std::string_view row, std::vector<std::string_view>& cells)
       cell = i + 1;
     }
   }
+}
+
+std::size_t scan_task_marker(std::string_view line, std::size_t pos) {
+  for (int i = 0; i < 3 && pos < line.size() && line[pos] == ' '; ++i) ++pos;
+  if (pos + 3 >= line.size() || line[pos] != '[' || line[pos + 2] != ']' || !is_space_or_tab(line[pos + 3])) {
+    return no_match;
+  }
+  const char box = line[pos + 1];
+  return box == ' ' || box == 'x' || box == 'X' ? pos + 1 : no_match;
 }
 
 std::size_t scan_footnote_definition_start(std::string_view line, std::size_t pos, std::size_t& label_begin,

@@ -37,8 +37,13 @@ bool scan_list_marker(std::string_view line, std::size_t pos, bool interrupts_pa
 
 // The alignments of a table delimiter row ("| :-- | :-: | --: |"), or false.
 bool scan_table_delimiter_row(std::string_view line, std::size_t pos, std::vector<Alignment>& alignments);
+bool has_unescaped_pipe(std::string_view text);
 // Splits a table row into cell texts (trimmed, pipes escaped with a backslash kept as written).
 void split_table_row(std::string_view row, std::vector<std::string_view>& cells);
+
+// "[ ]", "[x]" or "[X]" and a space or tab after up to three spaces from `pos`: the position of
+// the box's character, or no_match.
+std::size_t scan_task_marker(std::string_view line, std::size_t pos);
 
 // "[^label]:" at `pos`: the position after the colon, with the label's range in `label`.
 std::size_t scan_footnote_definition_start(std::string_view line, std::size_t pos, std::size_t& label_begin,

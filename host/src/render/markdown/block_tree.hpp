@@ -21,6 +21,7 @@ enum class BlockKind : std::uint8_t {
   html_block,
   table,
   table_row,
+  task_marker,  // "[ ]" or "[x]" opening a list item: the item's first child
 };
 
 enum class Alignment : std::uint8_t { none, left, center, right };
@@ -43,7 +44,9 @@ struct Block {
   bool open = true;
   bool ordered = false;  // list
   bool tight = true;     // list
-  char marker = 0;       // list: the bullet character, or '.' / ')'; fenced code block: the fence character
+  // list: the bullet character, or '.' / ')'; fenced code block: the fence character;
+  // task marker: the character in its box
+  char marker = 0;
   std::uint8_t level = 0;  // heading: 1 to 6; html block: which of the seven start conditions opened it
   // item: the columns before its marker and from the marker to its content;
   // fenced code block: the fence's indentation in marker_offset

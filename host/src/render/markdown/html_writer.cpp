@@ -12,16 +12,6 @@ namespace quillmere::markdown {
 
 namespace {
 
-enum class TaskMarker { none, open, done };
-
-// "[ ]", "[x]" or "[X]" and white space at the start of an item's first paragraph.
-TaskMarker task_marker(std::string_view text) {
-  if (text.size() < 4 || text[0] != '[' || text[2] != ']' || !is_space_or_tab(text[3])) return TaskMarker::none;
-  if (text[1] == ' ') return TaskMarker::open;
-  if (text[1] == 'x' || text[1] == 'X') return TaskMarker::done;
-  return TaskMarker::none;
-}
-
 class HtmlWriter {
  public:
   HtmlWriter(const Document& document, std::string& out) : document_(document), out_(out) {}
@@ -31,7 +21,7 @@ class HtmlWriter {
     std::int32_t current = blocks[0].first_child;
     while (current != no_block) {
       const Block& b = blocks[static_cast<std::size_t>(current)];
-      if (enter(current, b) && b.first_child != no_block) {
+      if (enter(b) && b.first_child != no_block) {
         current = b.first_child;
         continue;
       }
@@ -64,7 +54,7 @@ class HtmlWriter {
   }
 
   // Writes a block's opening; returns whether its children are to be walked.
-  bool enter(std::int32_t index, const Block& b) {
+  bool enter(const Block& b) {
     switch (b.kind) {
       case BlockKind::block_quote:
         fresh_line();
@@ -85,8 +75,11 @@ class HtmlWriter {
       case BlockKind::item:
         fresh_line();
         out_ += "<li>";
-        write_task_marker(b);
         return true;
+      case BlockKind::task_marker:
+        out_ += b.marker == ' ' ? "<input disabled=\"\" type=\"checkbox\"/>\n"
+                                : "<input disabled=\"\" type=\"checkbox\" checked=\"\"/>\n";
+        return false;
       case BlockKind::footnote_definition:
         fresh_line();
         out_ += "<div class=\"footnote-definition\" id=\"";
@@ -96,7 +89,7 @@ class HtmlWriter {
         out_ += "</sup>";
         return true;
       case BlockKind::paragraph:
-        write_paragraph(index, b);
+        write_paragraph(b);
         return false;
       case BlockKind::heading:
         fresh_line();
@@ -137,33 +130,14 @@ class HtmlWriter {
     }
   }
 
-  const Block* first_paragraph_of_item(const Block& item) const {
-    if (item.first_child == no_block) return nullptr;
-    const Block& first = block(item.first_child);
-    return first.kind == BlockKind::paragraph ? &first : nullptr;
-  }
-
-  void write_task_marker(const Block& item) {
-    const Block* paragraph = first_paragraph_of_item(item);
-    if (paragraph == nullptr) return;
-    const TaskMarker marker = task_marker(document_.view(paragraph->content));
-    if (marker == TaskMarker::open) out_ += "<input disabled=\"\" type=\"checkbox\"/>\n";
-    if (marker == TaskMarker::done) out_ += "<input disabled=\"\" type=\"checkbox\" checked=\"\"/>\n";
-  }
-
-  void write_paragraph(std::int32_t index, const Block& b) {
-    std::string_view text = document_.view(b.content);
-    if (b.parent != no_block && block(b.parent).kind == BlockKind::item && block(b.parent).first_child == index &&
-        task_marker(text) != TaskMarker::none) {
-      text.remove_prefix(3);
-    }
+  void write_paragraph(const Block& b) {
     if (in_tight_list(b)) {
-      write_inlines(text);
+      write_inlines(document_.view(b.content));
       return;
     }
     fresh_line();
     out_ += "<p>";
-    write_inlines(text);
+    write_inlines(document_.view(b.content));
     out_ += "</p>\n";
   }
 

@@ -1,5 +1,6 @@
 #include "render/markdown/inline_parser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -211,7 +212,8 @@ class InlineParser {
       const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
       const std::size_t run = backtick_run(at);
       if (run >= last_backtick_run_.size()) last_backtick_run_.resize(run + 1, 0);
-      last_backtick_run_[run] = static_cast<std::uint32_t>(at);
+      // A later search may start before an earlier one ended: keep the last run ever seen.
+      last_backtick_run_[run] = std::max(last_backtick_run_[run], static_cast<std::uint32_t>(at));
       if (run == length) return at;
       i = at + run;
     }
@@ -460,7 +462,8 @@ class InlineParser {
       pos_ = end;
       return;
     }
-    if (!opener.image && !full_label && text_[opener.label_begin] == '^' && close > opener.label_begin + 1) {
+    // After "!" too, as the reference renderer reads it (the "!" is dropped).
+    if (!full_label && text_[opener.label_begin] == '^' && close > opener.label_begin + 1) {
       make_footnote_reference(opener, close);
       return;
     }
