@@ -67,6 +67,16 @@ constexpr FormCase form_cases[] = {
      "<p>a<sup class=\"footnote-reference\"><a href=\"#1\">1</a></sup></p>\n"},
     {"an indented delimiter row starting with a pipe makes no table", "|a|\n |-|\n", "<p>|a|\n|-|</p>\n"},
     {"a table header needs an unescaped pipe", "\\|a\n|-|\n", "<p>|a\n|-|</p>\n"},
+    {"a footnote definition does not interrupt a lazily continued paragraph", "- a\n[^n]: x\n",
+     "<ul>\n<li>a\n<sup class=\"footnote-reference\"><a href=\"#n\">1</a></sup>: x</li>\n</ul>\n"},
+    {"a footnote reference before another one or before []", "[^a][^b] [^c][]\n",
+     "<p><sup class=\"footnote-reference\"><a href=\"#a\">1</a></sup><sup class=\"footnote-reference\"><a href=\"#b\">2"
+     "</a></sup> <sup class=\"footnote-reference\"><a href=\"#c\">3</a></sup></p>\n"},
+    {"a footnote label holds no bracket", "[^a[^a'b]: y\n",
+     "<p>[^a<sup class=\"footnote-reference\"><a href=\"#a'b\">1</a></sup>: y</p>\n"},
+    {"a footnote label is never a link reference definition", "> [^x]: /u\n",
+     "<blockquote>\n<p><sup class=\"footnote-reference\"><a href=\"#x\">1</a></sup>: /u</p>\n</blockquote>\n"},
+    {"raw html in an image description stays as text", "![a <b>](i)\n", "<p><img src=\"i\" alt=\"a &lt;b&gt;\" /></p>\n"},
     {"a table wins over a setext heading", "a|\n---\n", "<table><thead><tr><th>a</th></tr></thead><tbody>\n</tbody></table>\n"},
 };
 

@@ -265,7 +265,7 @@ class BlockParser {
         advance_to(line_.size());
         line_consumed_ = true;
         break;
-      } else if (!indented && allows_footnote_definition(container) &&
+      } else if (!indented && !maybe_lazy && allows_footnote_definition(container) &&
                  (level = open_footnote_definition(container, start)) != no_block) {
         container = level;
       } else if (!indented && scan_list_marker(line_, start, kind == BlockKind::paragraph, marker)) {
@@ -282,7 +282,8 @@ class BlockParser {
   }
 
   // Footnote definitions stand at the top level or inside another definition, as in the
-  // reference renderer; a list whose item did not continue is closed by one.
+  // reference renderer; a list whose item did not continue is closed by one. As there, they never
+  // interrupt a paragraph, not even one in a container that did not continue.
   bool allows_footnote_definition(std::int32_t container) {
     while (block(container).kind == BlockKind::list) container = block(container).parent;
     const BlockKind kind = block(container).kind;

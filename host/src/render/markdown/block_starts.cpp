@@ -172,7 +172,8 @@ std::size_t scan_footnote_definition_start(std::string_view line, std::size_t po
                                            std::size_t& label_end) {
   if (line.substr(pos, 2) != "[^") return no_match;
   const std::size_t close = line.find(']', pos + 2);
-  if (close == std::string_view::npos || close == pos + 2 || close + 1 >= line.size() || line[close + 1] != ':') {
+  if (close == std::string_view::npos || close == pos + 2 || close + 1 >= line.size() || line[close + 1] != ':' ||
+      line.substr(pos + 2, close - pos - 2).find('[') != std::string_view::npos) {
     return no_match;
   }
   label_begin = pos + 2;

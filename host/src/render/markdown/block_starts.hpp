@@ -45,7 +45,7 @@ void split_table_row(std::string_view row, std::vector<std::string_view>& cells)
 // the box's character, or no_match.
 std::size_t scan_task_marker(std::string_view line, std::size_t pos);
 
-// "[^label]:" at `pos`: the position after the colon, with the label's range in `label`.
+// "[^label]:" at `pos`, the label holding no "[": the position after the colon, with the label's range in `label`.
 std::size_t scan_footnote_definition_start(std::string_view line, std::size_t pos, std::size_t& label_begin,
                                            std::size_t& label_end);
 

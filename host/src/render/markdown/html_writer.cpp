@@ -283,7 +283,8 @@ class HtmlWriter {
       const Inline& n = nodes[static_cast<std::size_t>(current)];
       switch (n.kind) {
         case InlineKind::text:
-        case InlineKind::code: append_escaped_text(out_, tree_.view(n.text)); break;
+        case InlineKind::code:
+        case InlineKind::html: append_escaped_text(out_, tree_.view(n.text)); break;
         case InlineKind::soft_break:
         case InlineKind::hard_break: out_ += ' '; break;
         case InlineKind::footnote_reference:

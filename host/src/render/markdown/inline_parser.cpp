@@ -444,12 +444,12 @@ class InlineParser {
     TextRange destination, title;
     std::size_t end = pos_;
     bool is_link = parse_inline_link_tail(pos_, destination, title, end);
-    bool full_label = false;
+    bool before_link_label = false;
     if (!is_link) {
       const std::size_t label_end = scan_link_label(text_, pos_);
+      before_link_label = label_end != no_match && text_[pos_ + 1] != '^';
       const bool collapsed = text_.substr(pos_, 2) == "[]";
       if (label_end != no_match) {
-        full_label = true;
         is_link = lookup_reference(text_.substr(pos_ + 1, label_end - pos_ - 2), destination, title);
         end = label_end;
       } else if (!opener.bracket_after) {
@@ -462,9 +462,12 @@ class InlineParser {
       pos_ = end;
       return;
     }
-    // After "!" too, as the reference renderer reads it (the "!" is dropped).
-    if (!full_label && text_[opener.label_begin] == '^' && close > opener.label_begin + 1) {
+    // As the reference renderer reads them: also after "!" (which is dropped), before another
+    // footnote label or "[]" (which is dropped), never before a link label or with a bracket inside.
+    const std::string_view label = text_.substr(opener.label_begin, close - opener.label_begin);
+    if (!before_link_label && label.size() > 1 && label[0] == '^' && label.find('[') == std::string_view::npos) {
       make_footnote_reference(opener, close);
+      if (text_.substr(pos_, 2) == "[]") pos_ += 2;
       return;
     }
     brackets_.pop_back();
