@@ -3,6 +3,13 @@
 
 import { pageTitle, titleFromPath } from '/document-title.js';
 import { externalLinkUrl } from '/external-links.js';
+import {
+  MARKDOWN_EXTENSIONS, conflictCopyDefaultPath, firstMarkdownPath, firstSaveName, hasMarkdownEnding,
+  isSameFilePath, launchArgumentPath,
+} from '/file-paths.js';
+import {
+  parseRecentFiles, unexpiredRecentFiles, withRecentFile, withoutRecentFile,
+} from '/recent-files.js';
 import { shortcutActions } from '/keyboard-shortcuts.js';
 
 // ===================================================================================
@@ -16,6 +23,8 @@ if (!hostBridge) {
   throw new Error('hostBridge is not available; the page stays inert');
 }
 const callHostCommand = hostBridge.callHostCommand.bind(hostBridge);
+const chooseOpenPath = hostBridge.chooseOpenPath.bind(hostBridge);
+const chooseSavePath = hostBridge.chooseSavePath.bind(hostBridge);
 
 // -- Document state ----------------------------------------------------------------
 
@@ -169,9 +178,9 @@ async function handleCloseRequest(request) {
       message: `“${currentTitle}”包含尚未保存的修改。关闭前可以保存，也可以放弃这些修改。`,
       choices: CLOSE_CHOICES,
     });
-    // Until the page can save, "save" keeps the window open like "cancel": closing
-    // would lose the edits.
-    if (choice !== 'discard') return;
+    if (choice === 'cancel') return;
+    // Not saved (the save dialog cancelled, or the save failed): the window stays.
+    if (choice === 'save' && !(await saveMarkdown())) return;
     destroyWindowSoon();
   } finally {
     isCloseDecisionActive = false;
@@ -186,7 +195,9 @@ async function setupWindowCloseProtection() {
 // -- Keyboard dispatcher -----------------------------------------------------------
 
 // The actions that the page offers so far, by the names shortcutActions gives.
-const SHORTCUT_HANDLERS = {};
+const SHORTCUT_HANDLERS = {
+  saveMarkdown,
+};
 
 function handleShortcutKey(event) {
   const state = { isEditMode, isSearchDialogVisible: false };
@@ -470,6 +481,7 @@ async function mayDropUnsavedEdits() {
 // the load failed; never rejects.
 export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {}) {
   if (!skipDirtyPrompt && !(await mayDropUnsavedEdits())) return false;
+  if (currentFilePath) await stopWatchingFile();
   showLoadingView();
   try {
     const { raw, html } = await callHostCommand('read_markdown_document', { filePath });
@@ -483,6 +495,8 @@ export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {
     await decorateReadingView();
     showDocumentControls();
     setPageTitle(currentTitle);
+    addToRecentFiles(filePath, currentTitle);
+    await startWatchingFile(filePath);
     return true;
   } catch (error) {
     console.error('Loading the file failed:', error);
@@ -494,7 +508,10 @@ export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {
 // Shows Markdown that has no file under the given name; never rejects.
 export async function loadMarkdownContent(markdownText, fileName) {
   if (!(await mayDropUnsavedEdits())) return;
-  currentFilePath = null;
+  if (currentFilePath) {
+    await stopWatchingFile();
+    currentFilePath = null;
+  }
   showLoadingView();
   try {
     const html = await callHostCommand('parse_markdown', { markdownContent: markdownText });
@@ -514,6 +531,486 @@ export async function loadMarkdownContent(markdownText, fileName) {
 }
 
 // ===================================================================================
+// Files and recent list
+// ===================================================================================
+
+const RECENT_FILES_KEY = 'velloquin_recentFiles';
+const MARKDOWN_FILTERS = [{ name: 'Markdown 文档', extensions: MARKDOWN_EXTENSIONS }];
+const DROP_REFUSAL = '请拖入 Markdown 文件（.md、.markdown、.mdown 或 .mkd）。';
+const NEW_DOCUMENT_QUESTION = '当前修改尚未保存，确定要新建 Markdown 文档吗？';
+const NEW_DOCUMENT_TITLE = '未命名.md';
+
+let recentFilesDropdown = null;
+let isRecentFilesVisible = false;
+let dragDropUnlisten = null;
+let nativeDragDropFallbackInitialized = false;
+
+// -- Open command and launch file --------------------------------------------------
+
+export async function openFile() {
+  let filePath;
+  try {
+    filePath = await chooseOpenPath({ filters: MARKDOWN_FILTERS });
+  } catch (error) {
+    showMessage('打开文件失败：' + messageOf(error));
+    return;
+  }
+  if (filePath) await loadMarkdownFile(filePath);
+}
+
+// The host hands out only a launch file with an exact lower-case ending, and only once;
+// the process arguments cover the rest.
+async function launchFilePath() {
+  const openedFile = await callHostCommand('get_opened_file');
+  if (openedFile) return openedFile;
+  return launchArgumentPath(await callHostCommand('get_launch_args'));
+}
+
+export async function checkLaunchArgs() {
+  let filePath;
+  try {
+    filePath = await launchFilePath();
+  } catch (error) {
+    console.error('Asking for the launch file failed:', error);
+    return false;
+  }
+  if (!filePath) return false;
+  await loadMarkdownFile(filePath);
+  return true;
+}
+
+// -- File drop ---------------------------------------------------------------------
+
+function openDroppedPaths(paths) {
+  if (paths.length === 0) return;
+  const filePath = firstMarkdownPath(paths);
+  if (filePath) loadMarkdownFile(filePath);
+  else showMessage(DROP_REFUSAL);
+}
+
+function handleBridgeDrop(app, payload) {
+  switch (payload?.type) {
+    case 'over':
+      app.classList.add('drag-over');
+      break;
+    case 'leave':
+      app.classList.remove('drag-over');
+      break;
+    case 'drop':
+      app.classList.remove('drag-over');
+      openDroppedPaths(payload.paths ?? []);
+      break;
+    default:
+      // "enter": the highlight comes with the first "over".
+      break;
+  }
+}
+
+// A file dropped through the browser has no path: its text is shown as content.
+async function openDroppedFile(files) {
+  const dropped = [...(files ?? [])];
+  const file = dropped.find((candidate) => hasMarkdownEnding(candidate.name));
+  if (!file) {
+    if (dropped.length > 0) showMessage(DROP_REFUSAL);
+    return;
+  }
+  try {
+    await loadMarkdownContent(await file.text(), file.name);
+  } catch (error) {
+    console.error('Reading the dropped file failed:', error);
+  }
+}
+
+function installNativeDragDropFallback(app) {
+  try {
+    app.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
+      app.classList.add('drag-over');
+    });
+    app.addEventListener('dragleave', (event) => {
+      event.preventDefault();
+      if (!app.contains(event.relatedTarget)) app.classList.remove('drag-over');
+    });
+    app.addEventListener('drop', (event) => {
+      event.preventDefault();
+      app.classList.remove('drag-over');
+      openDroppedFile(event.dataTransfer?.files);
+    });
+    nativeDragDropFallbackInitialized = true;
+  } catch (error) {
+    console.error('Installing the browser drop handling failed:', error);
+  }
+}
+
+export async function setupDragAndDrop() {
+  const app = document.querySelector('.app');
+  if (!app || dragDropUnlisten || nativeDragDropFallbackInitialized) return;
+  try {
+    if (typeof hostBridge.subscribeFileDrop !== 'function') throw new Error('no file-drop subscription');
+    dragDropUnlisten = await hostBridge.subscribeFileDrop((event) => handleBridgeDrop(app, event.payload));
+  } catch (error) {
+    console.warn('Dropped files come through the browser instead:', error);
+    installNativeDragDropFallback(app);
+  }
+}
+
+// -- Recent list -------------------------------------------------------------------
+
+export function getRecentFiles() {
+  try {
+    return parseRecentFiles(localStorage.getItem(RECENT_FILES_KEY));
+  } catch (error) {
+    console.warn('The recent-files list cannot be read and counts as empty:', error);
+    return [];
+  }
+}
+
+function storeRecentFiles(update) {
+  try {
+    localStorage.setItem(RECENT_FILES_KEY, JSON.stringify(update(getRecentFiles())));
+  } catch (error) {
+    console.warn('The recent-files list could not be stored:', error);
+  }
+  updateRecentFilesUI();
+}
+
+export function addToRecentFiles(filePath, fileName) {
+  storeRecentFiles((list) => withRecentFile(list, filePath, fileName, Date.now()));
+}
+
+export function removeFromRecentFiles(filePath) {
+  storeRecentFiles((list) => withoutRecentFile(list, filePath));
+}
+
+// Only age counts: a file that is gone shows when the user picks it.
+export function validateRecentFiles() {
+  storeRecentFiles((list) => unexpiredRecentFiles(list, Date.now()));
+}
+
+export function clearRecentFiles() {
+  try {
+    localStorage.removeItem(RECENT_FILES_KEY);
+  } catch (error) {
+    console.warn('The recent-files list could not be cleared:', error);
+  }
+  updateRecentFilesUI();
+  hideRecentFiles();
+}
+
+// -- Recent-files drop-down --------------------------------------------------------
+
+// File names reach the page from outside; they are sanitised and still set as text.
+function displayText(text) {
+  const value = String(text);
+  return window.DOMPurify ? window.DOMPurify.sanitize(value) : value;
+}
+
+function dropdownButton(className, text, tooltip, onClick) {
+  const button = textElement('button', className, text);
+  button.type = 'button';
+  button.title = tooltip;
+  button.addEventListener('click', onClick);
+  return button;
+}
+
+async function openRecentFile(filePath) {
+  hideRecentFiles();
+  if (!(await mayDropUnsavedEdits())) return;
+  if (await loadMarkdownFile(filePath, { skipDirtyPrompt: true })) return;
+  showMessage('无法打开文件。它可能已被移动或删除。');
+  removeFromRecentFiles(filePath);
+}
+
+function recentFileRow(entry) {
+  const row = document.createElement('div');
+  row.className = 'recent-file-item';
+  row.dataset.path = encodeURIComponent(entry.path);
+  const content = document.createElement('div');
+  content.className = 'recent-file-content';
+  const name = textElement('div', 'recent-file-name', displayText(entry.name));
+  name.title = displayText(entry.path);
+  content.append(name, textElement('div', 'recent-file-path', displayText(entry.path)));
+  const remove = dropdownButton('recent-file-remove', '×', '从列表中移除', (event) => {
+    // The row is rebuilt under the click, which must not count as a click elsewhere.
+    event.stopPropagation();
+    removeFromRecentFiles(entry.path);
+  });
+  row.append(content, remove);
+  row.addEventListener('click', () => openRecentFile(entry.path));
+  return row;
+}
+
+export function updateRecentFilesUI() {
+  if (!recentFilesDropdown) return;
+  const list = recentFilesDropdown.querySelector('.recent-files-list');
+  const entries = getRecentFiles();
+  if (entries.length === 0) {
+    list.replaceChildren(textElement('div', 'recent-files-empty', '暂无最近打开的文件'));
+    return;
+  }
+  list.replaceChildren(...entries.map(recentFileRow));
+}
+
+function hideRecentFilesOnOutsideClick(event) {
+  if (!isRecentFilesVisible) return;
+  const target = event.target;
+  if (recentFilesDropdown.contains(target)) return;
+  if (target instanceof Element && target.closest('#recent-files-btn, .split-button')) return;
+  hideRecentFiles();
+}
+
+function buildRecentFilesDropdown() {
+  const dropdown = document.createElement('div');
+  dropdown.className = 'recent-files-dropdown';
+  const header = document.createElement('div');
+  header.className = 'recent-files-header';
+  header.append(
+    textElement('span', 'recent-files-title', '最近打开'),
+    dropdownButton('recent-files-close', '×', 'Close', hideRecentFiles),
+  );
+  const footer = document.createElement('div');
+  footer.className = 'recent-files-footer';
+  footer.appendChild(dropdownButton('recent-files-clear', '清空记录', '清空记录', clearRecentFiles));
+  const list = document.createElement('div');
+  list.className = 'recent-files-list';
+  dropdown.append(header, list, footer);
+  document.body.appendChild(dropdown);
+  document.addEventListener('click', hideRecentFilesOnOutsideClick);
+  return dropdown;
+}
+
+export function showRecentFiles() {
+  if (!recentFilesDropdown) recentFilesDropdown = buildRecentFilesDropdown();
+  updateRecentFilesUI();
+  if (getRecentFiles().length === 0) return;
+  const dropdown = recentFilesDropdown;
+  isRecentFilesVisible = true;
+  dropdown.style.display = 'block';
+  const anchor = document.getElementById('recent-files-btn').getBoundingClientRect();
+  dropdown.style.top = `${anchor.bottom + 5}px`;
+  dropdown.style.left = `${anchor.right}px`;
+  // Its width is known only after layout; then its right edge meets the button's.
+  setTimeout(() => {
+    dropdown.style.left = `${anchor.right - dropdown.offsetWidth}px`;
+  }, 0);
+}
+
+export function hideRecentFiles() {
+  if (!recentFilesDropdown) return;
+  recentFilesDropdown.style.display = 'none';
+  isRecentFilesVisible = false;
+}
+
+// -- New document ------------------------------------------------------------------
+
+function hideDocumentScreens() {
+  markdownContent.replaceChildren();
+  welcomeScreen.style.display = 'none';
+  velloquin.style.display = 'none';
+  exportButtonGroup.style.display = 'none';
+  hideZoomControls();
+  editButton.style.display = 'none';
+}
+
+export async function createNewMarkdown() {
+  try {
+    if (isEditMode && isDirty && !(await hostBridge.showConfirmDialog(NEW_DOCUMENT_QUESTION))) return;
+    if (isEditMode) leaveEditMode();
+    if (currentFilePath) await stopWatchingFile();
+    if (isSearchDialogVisible) hideSearchDialog();
+    currentFilePath = null;
+    currentMarkdownContent = '';
+    currentRawMarkdown = '';
+    currentTitle = NEW_DOCUMENT_TITLE;
+    isDirty = false;
+    hasExternalFileConflict = false;
+    hideDocumentScreens();
+    setPageTitle(NEW_DOCUMENT_TITLE);
+    await enterEditMode();
+  } catch (error) {
+    showMessage('新建 Markdown 文档失败：' + messageOf(error));
+  }
+}
+
+// ===================================================================================
+// Saving and outside changes
+// ===================================================================================
+
+const SAVE_PATH_FILTERS = [{ name: 'Markdown 文档', extensions: MARKDOWN_EXTENSIONS }];
+// Reports of one outside write come in bursts; the rest of a burst after a reload is dropped.
+const EXTERNAL_EVENT_QUIET_MS = 500;
+
+const SAVE_OVER_CHANGE_QUESTION = {
+  title: '文件已被其他程序修改',
+  message: '直接保存会覆盖磁盘上的外部修改。建议另存为副本，以同时保留两个版本。',
+  choices: [
+    { value: 'copy', label: '另存为副本', kind: 'primary' },
+    { value: 'overwrite', label: '覆盖外部版本', kind: 'danger' },
+    { value: 'cancel', label: '取消', kind: 'secondary' },
+  ],
+};
+
+const OUTSIDE_CHANGE_QUESTION = {
+  title: '检测到外部文件修改',
+  message: '当前编辑内容尚未保存，同时磁盘文件已被其他程序修改。建议另存为副本，以避免丢失任一版本。',
+  choices: [
+    { value: 'copy', label: '另存为副本', kind: 'primary' },
+    { value: 'reload', label: '加载外部版本', kind: 'danger' },
+    { value: 'cancel', label: '暂不处理', kind: 'secondary' },
+  ],
+};
+
+let ignoreExternalEventsUntil = 0;
+let isResolvingExternalChange = false;
+
+// -- Watching ----------------------------------------------------------------------
+
+export async function startWatchingFile(filePath) {
+  try {
+    await callHostCommand('start_watching_file', { filePath });
+    return true;
+  } catch (error) {
+    console.error('Watching the file failed:', error);
+    return false;
+  }
+}
+
+export async function stopWatchingFile() {
+  try {
+    await callHostCommand('stop_watching_file');
+  } catch (error) {
+    console.error('Stopping the watch failed:', error);
+  }
+}
+
+// -- Saving ------------------------------------------------------------------------
+
+// Only the saved text, without diagrams or colouring: those come back with the next load.
+async function refreshReadingViewAfterSave(markdownText) {
+  try {
+    const html = await callHostCommand('parse_markdown', { markdownContent: markdownText });
+    currentMarkdownContent = html;
+    markdownContent.innerHTML = sanitizeHTML(html);
+  } catch (error) {
+    console.error('文件已保存，但刷新阅读视图失败：', error);
+  }
+}
+
+// The one writer of the document state after a save; never rejects.
+export async function persistMarkdownFile(filePath) {
+  updateSaveStatus('正在保存…', 'saving');
+  const previousPath = currentFilePath;
+  const editor = document.getElementById('editor-textarea');
+  const markdownText = editor.value;
+  try {
+    await callHostCommand('save_markdown_file', { filePath, markdownContent: markdownText });
+  } catch (error) {
+    updateSaveStatus('保存失败', 'error');
+    showMessage('保存文件失败：' + messageOf(error));
+    return false;
+  }
+  currentFilePath = filePath;
+  currentTitle = titleFromPath(filePath);
+  currentRawMarkdown = markdownText;
+  hasExternalFileConflict = false;
+  const isWatched = isSameFilePath(previousPath, filePath) || (await startWatchingFile(filePath));
+  await refreshReadingViewAfterSave(markdownText);
+
+  document.getElementById('editor-file-name').textContent = currentTitle;
+  isDirty = false;
+  setPageTitle(currentTitle);
+  if (isWatched) updateSaveStatus('刚刚保存', 'saved');
+  else updateSaveStatus('已保存，但文件监控启动失败', 'error');
+  document.getElementById('save-markdown-btn').disabled = true;
+  addToRecentFiles(filePath, currentTitle);
+  // Text typed while the host was writing is not saved yet.
+  if (editor.value !== markdownText) updateEditorState();
+  return true;
+}
+
+export async function saveMarkdownAsConflictCopy() {
+  const filePath = await chooseSavePath({
+    title: '将当前修改另存为副本',
+    defaultPath: conflictCopyDefaultPath(currentFilePath, new Date()),
+    filters: SAVE_PATH_FILTERS,
+  });
+  if (!filePath) return false;
+  return persistMarkdownFile(filePath);
+}
+
+export async function saveMarkdown() {
+  if (hasExternalFileConflict && currentFilePath) {
+    const choice = await showThreeChoiceDialog(SAVE_OVER_CHANGE_QUESTION);
+    if (choice === 'copy') return saveMarkdownAsConflictCopy();
+    if (choice !== 'overwrite') return false;
+  }
+  let filePath = currentFilePath;
+  if (!filePath) {
+    filePath = await chooseSavePath({
+      title: '保存 Markdown 文件',
+      defaultPath: firstSaveName(currentTitle),
+      filters: SAVE_PATH_FILTERS,
+    });
+    if (!filePath) return false;
+  }
+  return persistMarkdownFile(filePath);
+}
+
+// -- Outside changes ---------------------------------------------------------------
+
+async function reloadExternallyChangedFile(filePath) {
+  const wasEditing = isEditMode;
+  if (wasEditing) {
+    isDirty = false;
+    leaveEditMode();
+  }
+  if (!(await loadMarkdownFile(filePath, { skipDirtyPrompt: true }))) return;
+  if (wasEditing) await enterEditMode();
+  ignoreExternalEventsUntil = Date.now() + EXTERNAL_EVENT_QUIET_MS;
+}
+
+async function saveConflictCopySettled() {
+  try {
+    return await saveMarkdownAsConflictCopy();
+  } catch (error) {
+    console.error('The save dialog failed:', error);
+    return false;
+  }
+}
+
+async function askAboutOutsideChange(filePath) {
+  hasExternalFileConflict = true;
+  updateSaveStatus('检测到外部修改，请选择如何处理', 'error');
+  const choice = await showThreeChoiceDialog(OUTSIDE_CHANGE_QUESTION);
+  if (choice === 'reload') {
+    hasExternalFileConflict = false;
+    await reloadExternallyChangedFile(filePath);
+    return;
+  }
+  if (choice === 'copy' && (await saveConflictCopySettled())) return;
+  // The flag stays, so the next save asks before it overwrites the outside version.
+  updateSaveStatus('外部修改冲突尚未处理', 'error');
+}
+
+export async function handleFileChange(filePath) {
+  if (!isSameFilePath(filePath, currentFilePath)) return;
+  if (Date.now() < ignoreExternalEventsUntil || isResolvingExternalChange) return;
+  if (hasExternalFileConflict) {
+    updateSaveStatus('磁盘文件仍存在外部修改冲突', 'error');
+    return;
+  }
+  // Set before the first wait, so that a burst of reports gives one question or one reload.
+  isResolvingExternalChange = true;
+  try {
+    if (isEditMode && isDirty) await askAboutOutsideChange(filePath);
+    else await reloadExternallyChangedFile(filePath);
+  } finally {
+    isResolvingExternalChange = false;
+  }
+}
+
+// ===================================================================================
 // Start-up
 // ===================================================================================
 
@@ -528,7 +1025,20 @@ async function initializePage() {
   editButton = document.getElementById('edit-btn');
 
   await setupWindowCloseProtection();
+  document.getElementById('open-file-btn').addEventListener('click', openFile);
+  document.getElementById('recent-files-btn').addEventListener('click', showRecentFiles);
+  document.getElementById('save-markdown-btn').addEventListener('click', saveMarkdown);
+  document.getElementById('welcome-open-btn').addEventListener('click', openFile);
+  document.getElementById('welcome-sample-btn').addEventListener('click', createNewMarkdown);
   installKeyboardDispatcher();
+  await setupDragAndDrop();
+  await hostBridge.subscribeHostEvent('file-changed', (event) => {
+    handleFileChange(event.payload).catch((error) => console.error('Handling an outside change failed:', error));
+  });
+  // The launch document is complete before the window shows, and gets a fresh timestamp
+  // before old entries are dropped.
+  await checkLaunchArgs();
+  validateRecentFiles();
 }
 
 function showStartupFailure() {

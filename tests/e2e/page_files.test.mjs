@@ -1,0 +1,187 @@
+// Getting documents in front of the user: the launch file, the open dialog, outside changes,
+// dropped files and the recent list across restarts.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { inPage, startQuillmere } from './harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const DRAG_SOURCE = path.resolve(here, '../../build/drag_source');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function visibleWindows() {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.'], { encoding: 'utf8' }).trim().split('\n');
+  } catch {
+    return [];
+  }
+}
+
+function keys(window, ...sequence) {
+  execFileSync('xdotool', ['windowfocus', '--sync', window]);
+  for (const key of sequence) execFileSync('xdotool', ['key', key]);
+}
+
+async function eventually(read, accept, timeoutMs = 8000) {
+  const deadline = Date.now() + timeoutMs;
+  let value = await read();
+  while (!accept(value) && Date.now() < deadline) {
+    await sleep(100);
+    value = await read();
+  }
+  return value;
+}
+
+function writeDocuments(files) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-files-'));
+  return Object.fromEntries(Object.entries(files).map(([name, text]) => {
+    const file = path.join(folder, name);
+    fs.writeFileSync(file, text);
+    return [name, file];
+  }));
+}
+
+const shownDocument = (driver) => driver.executeScript(() => ({
+  heading: document.querySelector('#markdown-content h1')?.textContent ?? null,
+  title: document.title,
+  recent: JSON.parse(localStorage.getItem('velloquin_recentFiles') ?? '[]').map((entry) => entry.path),
+}));
+
+test('the launch document is complete when the window first shows', async (t) => {
+  const { 'Launch.MD': file } = writeDocuments({
+    'Launch.MD': '# Launched\n\n```mermaid\ngraph TD\n  A --> B\n```\n',
+  });
+  // An upper-case ending is not the host's pick, so the page finds it in the arguments.
+  const app = await startQuillmere({ args: [file] });
+  t.after(() => app.stop());
+  const sample = () => driver.executeScript(() => ({
+    visible: document.visibilityState === 'visible',
+    heading: document.querySelector('#markdown-content h1')?.textContent ?? null,
+    diagram: document.querySelector('#markdown-content .mermaid-diagram-container svg') !== null,
+    title: document.title,
+  }));
+  const { driver } = app;
+  const first = await eventually(sample, (s) => s.visible, 15000);
+  assert.deepEqual(first, { visible: true, heading: 'Launched', diagram: true, title: 'Quillmere - Launch.MD' });
+  assert.deepEqual((await shownDocument(driver)).recent, [file]);
+});
+
+test('open dialog, outside changes and dropped files', async (t) => {
+  const files = writeDocuments({ 'picked.md': '# Picked\n', 'dropped.md': '# Dropped\n' });
+  const app = await startQuillmere();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await eventually(() => driver.executeScript(() => document.visibilityState), (state) => state === 'visible', 15000);
+  await sleep(1000);
+
+  await t.test('a file chosen in the open dialog is shown', async () => {
+    let shown = null;
+    // A loaded machine may swallow the first keys while the chooser settles: open it again.
+    for (let attempt = 0; attempt < 3 && shown?.heading !== 'Picked'; attempt++) {
+      const known = visibleWindows();
+      await driver.executeScript(() => document.getElementById('welcome-open-btn').click());
+      const added = await eventually(() => visibleWindows().filter((id) => !known.includes(id)), (ids) => ids.length > 0);
+      assert.ok(added.length > 0, 'no open dialog appeared');
+      const chooser = added.at(-1);
+      await sleep(300);
+      execFileSync('xdotool', ['mousemove', '--window', chooser, '40', '40']);
+      keys(chooser, 'ctrl+l', 'ctrl+a');
+      execFileSync('xdotool', ['type', '--delay', '20', files['picked.md']]);
+      execFileSync('import', ['-window', 'root', `/tmp/files-e2e/t-${attempt}.png`]);
+      keys(chooser, 'Return');
+      shown = await eventually(() => shownDocument(driver), (s) => s.heading === 'Picked', 4000);
+      if (shown.heading !== 'Picked' && visibleWindows().includes(chooser)) keys(chooser, 'Escape');
+    }
+    assert.deepEqual(shown, { heading: 'Picked', title: 'Quillmere - picked.md', recent: [files['picked.md']] });
+  });
+
+  await t.test('another program rewriting the open file reloads the view', async () => {
+    fs.writeFileSync(files['picked.md'], '# Rewritten outside\n');
+    const shown = await eventually(() => shownDocument(driver), (s) => s.heading === 'Rewritten outside');
+    assert.equal(shown.heading, 'Rewritten outside');
+    assert.equal(shown.title, 'Quillmere - picked.md');
+  });
+
+  await t.test('a dropped Markdown file opens', async () => {
+    const source = spawn(DRAG_SOURCE, [files['dropped.md'], '1420', '100'], { stdio: 'ignore' });
+    t.after(() => source.kill());
+    await sleep(1000);
+    const pointer = (...args) => execFileSync('xdotool', args);
+    pointer('mousemove', '1500', '180');
+    pointer('mousedown', '1');
+    for (const [x, y] of [[1490, 190], [1450, 220], [1300, 300], [1000, 400], [800, 450], [790, 455]]) {
+      pointer('mousemove', String(x), String(y));
+      await sleep(150);
+    }
+    const during = await driver.executeScript(() => document.querySelector('.app').classList.contains('drag-over'));
+    pointer('mouseup', '1');
+    const shown = await eventually(() => shownDocument(driver), (s) => s.heading === 'Dropped');
+    assert.equal(during, true);
+    assert.deepEqual(shown, {
+      heading: 'Dropped', title: 'Quillmere - dropped.md', recent: [files['dropped.md'], files['picked.md']],
+    });
+    assert.equal(await driver.executeScript(() => document.querySelector('.app').classList.contains('drag-over')), false);
+  });
+});
+
+test('the recent list survives a restart and opens its entries', async (t) => {
+  const files = writeDocuments({ 'first.md': '# First\n', 'second.md': '# Second\n', 'gone.md': '# Gone\n' });
+  const appData = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-appdata-'));
+  const load = (driver, file) => inPage(driver, `return (await import('/main.js')).loadMarkdownFile(args[0]);`, file);
+
+  const before = await startQuillmere({ env: { LOCALAPPDATA: appData } });
+  for (const file of [files['gone.md'], files['first.md'], files['second.md']]) {
+    assert.deepEqual(await load(before.driver, file), { value: true });
+  }
+  await before.stop();
+  fs.rmSync(files['gone.md']);
+
+  const app = await startQuillmere({ env: { LOCALAPPDATA: appData } });
+  t.after(() => app.stop());
+  const { driver } = app;
+  const rows = () => driver.executeScript(() => {
+    const dropdown = document.querySelector('.recent-files-dropdown');
+    return {
+      shown: dropdown !== null && getComputedStyle(dropdown).display !== 'none',
+      names: [...document.querySelectorAll('.recent-file-item .recent-file-name')].map((row) => row.textContent),
+    };
+  });
+  // The window shows when start-up is done, so the buttons are wired by then.
+  await eventually(() => driver.executeScript(() => document.visibilityState), (state) => state === 'visible', 15000);
+  await driver.executeScript(() => document.getElementById('recent-files-btn').click());
+  assert.deepEqual(await rows(), { shown: true, names: ['second.md', 'first.md', 'gone.md'] });
+
+  await t.test('an entry opens its file and moves to the head', async () => {
+    await driver.executeScript(() => document.querySelectorAll('.recent-file-item')[1].click());
+    const shown = await eventually(() => shownDocument(driver), (s) => s.heading === 'First');
+    assert.deepEqual(shown, {
+      heading: 'First', title: 'Quillmere - first.md', recent: [files['first.md'], files['second.md'], files['gone.md']],
+    });
+    assert.equal((await rows()).shown, false);
+  });
+
+  await t.test('an entry whose file is gone is dropped from the list', async () => {
+    await driver.executeScript(() => document.getElementById('recent-files-btn').click());
+    await driver.executeScript(() => document.querySelectorAll('.recent-file-item')[2].click());
+    const shown = await eventually(() => shownDocument(driver), (s) => s.recent.length === 2);
+    assert.deepEqual(shown.recent, [files['first.md'], files['second.md']]);
+    const failure = await driver.executeScript(() => document.querySelector('#markdown-content .load-failure h3')?.textContent);
+    assert.equal(failure, '文件加载失败');
+  });
+
+  await t.test('removing the last entries leaves the open drop-down with the empty row', async () => {
+    await driver.executeScript(() => document.getElementById('recent-files-btn').click());
+    for (let n = 0; n < 2; n++) {
+      await driver.executeScript(() => document.querySelector('.recent-file-remove').click());
+    }
+    const empty = await driver.executeScript(() => document.querySelector('.recent-files-list').textContent);
+    assert.equal(empty, '暂无最近打开的文件');
+    assert.equal((await rows()).shown, true);
+    assert.equal(await driver.executeScript(() => localStorage.getItem('velloquin_recentFiles')), '[]');
+  });
+});
