@@ -92,7 +92,6 @@ test('open dialog, outside changes and dropped files', async (t) => {
       execFileSync('xdotool', ['mousemove', '--window', chooser, '40', '40']);
       keys(chooser, 'ctrl+l', 'ctrl+a');
       execFileSync('xdotool', ['type', '--delay', '20', files['picked.md']]);
-      execFileSync('import', ['-window', 'root', `/tmp/files-e2e/t-${attempt}.png`]);
       keys(chooser, 'Return');
       shown = await eventually(() => shownDocument(driver), (s) => s.heading === 'Picked', 4000);
       if (shown.heading !== 'Picked' && visibleWindows().includes(chooser)) keys(chooser, 'Escape');
