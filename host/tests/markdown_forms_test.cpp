@@ -76,6 +76,9 @@ constexpr FormCase form_cases[] = {
      "<p>[^a<sup class=\"footnote-reference\"><a href=\"#a'b\">1</a></sup>: y</p>\n"},
     {"a footnote label is never a link reference definition", "> [^x]: /u\n",
      "<blockquote>\n<p><sup class=\"footnote-reference\"><a href=\"#x\">1</a></sup>: /u</p>\n</blockquote>\n"},
+    {"runs of white space in a footnote label count as one space", "[^a\tb] [^a\n b]\n",
+     "<p><sup class=\"footnote-reference\"><a href=\"#a b\">1</a></sup> <sup class=\"footnote-reference\"><a href=\"#a b\">1"
+     "</a></sup></p>\n"},
     {"raw html in an image description stays as text", "![a <b>](i)\n", "<p><img src=\"i\" alt=\"a &lt;b&gt;\" /></p>\n"},
     {"a table wins over a setext heading", "a|\n---\n", "<table><thead><tr><th>a</th></tr></thead><tbody>\n</tbody></table>\n"},
 };

@@ -48,8 +48,20 @@ class HtmlWriter {
     return block(block(b.parent).parent).tight;
   }
 
-  std::size_t footnote_number(std::string_view label) {
-    const auto [it, inserted] = footnote_numbers_.try_emplace(std::string(label), footnote_numbers_.size() + 1);
+  // As the reference renderer does, a label's runs of white space count as one space.
+  void write_footnote_label(std::string_view label) {
+    footnote_label_.clear();
+    for (std::size_t i = 0; i < label.size(); ++i) {
+      const bool space = is_space_or_tab(label[i]) || label[i] == '\n';
+      if (space && i > 0 && (is_space_or_tab(label[i - 1]) || label[i - 1] == '\n')) continue;
+      footnote_label_ += space ? ' ' : label[i];
+    }
+    append_escaped_text(out_, footnote_label_);
+  }
+
+  // The number of the label last written.
+  std::size_t footnote_number() {
+    const auto [it, inserted] = footnote_numbers_.try_emplace(footnote_label_, footnote_numbers_.size() + 1);
     return it->second;
   }
 
@@ -83,9 +95,9 @@ class HtmlWriter {
       case BlockKind::footnote_definition:
         fresh_line();
         out_ += "<div class=\"footnote-definition\" id=\"";
-        append_escaped_text(out_, document_.view(b.label));
+        write_footnote_label(document_.view(b.label));
         out_ += "\"><sup class=\"footnote-definition-label\">";
-        out_ += std::to_string(footnote_number(document_.view(b.label)));
+        out_ += std::to_string(footnote_number());
         out_ += "</sup>";
         return true;
       case BlockKind::paragraph:
@@ -242,9 +254,9 @@ class HtmlWriter {
         return false;
       case InlineKind::footnote_reference:
         out_ += "<sup class=\"footnote-reference\"><a href=\"#";
-        append_escaped_text(out_, tree_.view(n.text));
+        write_footnote_label(tree_.view(n.text));
         out_ += "\">";
-        out_ += std::to_string(footnote_number(tree_.view(n.text)));
+        out_ += std::to_string(footnote_number());
         out_ += "</a></sup>";
         return false;
       default: return false;
@@ -311,6 +323,7 @@ class HtmlWriter {
   InlineTree tree_;
   std::vector<std::string_view> cells_;
   std::string cell_text_;
+  std::string footnote_label_;
   std::unordered_map<std::string, std::size_t> footnote_numbers_;
 };
 
