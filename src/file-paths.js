@@ -26,6 +26,11 @@ export function isSameFilePath(left, right) {
   return left.toLocaleLowerCase() === right.toLocaleLowerCase();
 }
 
+// The exports propose their names from this, with their own ending and no fallback name.
+export function withoutMarkdownEnding(title) {
+  return String(title).replace(MARKDOWN_ENDING, '');
+}
+
 export function firstSaveName(title) {
   return (String(title).replace(MARKDOWN_ENDING, '') || UNTITLED_NAME) + '.md';
 }

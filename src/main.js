@@ -2,15 +2,18 @@
 // Sections follow the order in which the page starts.
 
 import { pageTitle, titleFromPath } from '/document-title.js';
+import { exportDocumentText, exportFileName } from '/export-document.js';
 import { externalLinkUrl } from '/external-links.js';
 import {
   MARKDOWN_EXTENSIONS, conflictCopyDefaultPath, firstMarkdownPath, firstSaveName, hasMarkdownEnding,
-  isSameFilePath, launchArgumentPath,
+  isSameFilePath, launchArgumentPath, withoutMarkdownEnding,
 } from '/file-paths.js';
+import { cleanSearchInput, matchRanges } from '/find-in-page.js';
 import {
   parseRecentFiles, unexpiredRecentFiles, withRecentFile, withoutRecentFile,
 } from '/recent-files.js';
 import { shortcutActions } from '/keyboard-shortcuts.js';
+import { MAX_ZOOM, MIN_ZOOM, ZOOM_STEP, clampZoomLevel, zoomedContentStyle } from '/zoom-level.js';
 
 // ===================================================================================
 // Shell and host bridge
@@ -196,11 +199,16 @@ async function setupWindowCloseProtection() {
 
 // The actions that the page offers so far, by the names shortcutActions gives.
 const SHORTCUT_HANDLERS = {
+  showSearchDialog,
+  hideSearchDialog,
+  zoomIn,
+  zoomOut,
+  resetZoom,
   saveMarkdown,
 };
 
 function handleShortcutKey(event) {
-  const state = { isEditMode, isSearchDialogVisible: false };
+  const state = { isEditMode, isSearchDialogVisible };
   for (const action of shortcutActions(event, state)) {
     const handler = SHORTCUT_HANDLERS[action];
     if (!handler) continue;
@@ -470,6 +478,7 @@ async function decorateReadingView() {
 function showDocumentControls() {
   exportButtonGroup.style.display = 'inline-flex';
   editButton.style.display = 'inline-flex';
+  showZoomControls();
 }
 
 async function mayDropUnsavedEdits() {
@@ -482,6 +491,7 @@ async function mayDropUnsavedEdits() {
 export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {}) {
   if (!skipDirtyPrompt && !(await mayDropUnsavedEdits())) return false;
   if (currentFilePath) await stopWatchingFile();
+  if (isSearchDialogVisible) hideSearchDialog();
   showLoadingView();
   try {
     const { raw, html } = await callHostCommand('read_markdown_document', { filePath });
@@ -494,6 +504,7 @@ export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {
     currentFilePath = filePath;
     await decorateReadingView();
     showDocumentControls();
+    restoreZoomForFile(filePath);
     setPageTitle(currentTitle);
     addToRecentFiles(filePath, currentTitle);
     await startWatchingFile(filePath);
@@ -512,6 +523,7 @@ export async function loadMarkdownContent(markdownText, fileName) {
     await stopWatchingFile();
     currentFilePath = null;
   }
+  if (isSearchDialogVisible) hideSearchDialog();
   showLoadingView();
   try {
     const html = await callHostCommand('parse_markdown', { markdownContent: markdownText });
@@ -523,6 +535,7 @@ export async function loadMarkdownContent(markdownText, fileName) {
     markdownContent.innerHTML = sanitizeHTML(html);
     await decorateReadingView();
     showDocumentControls();
+    resetZoom();
     setPageTitle(fileName);
   } catch (error) {
     console.error('Loading the content failed:', error);
@@ -1011,6 +1024,416 @@ export async function handleFileChange(filePath) {
 }
 
 // ===================================================================================
+// Zoom and find
+// ===================================================================================
+
+// -- Zoom --------------------------------------------------------------------------
+
+let currentZoomLevel = 100;
+// Keyed by the path text exactly as the page has it; kept for this run only.
+const zoomLevelsByFile = new Map();
+
+let zoomControls = null;
+let zoomLevelText = null;
+let zoomInButton = null;
+let zoomOutButton = null;
+
+function updateZoomLevel(level) {
+  currentZoomLevel = clampZoomLevel(level);
+  Object.assign(markdownContent.style, zoomedContentStyle(currentZoomLevel));
+  velloquin.style.overflow = 'auto';
+  zoomLevelText.textContent = `${currentZoomLevel}%`;
+  zoomInButton.disabled = currentZoomLevel >= MAX_ZOOM;
+  zoomOutButton.disabled = currentZoomLevel <= MIN_ZOOM;
+  if (currentFilePath) zoomLevelsByFile.set(currentFilePath, currentZoomLevel);
+}
+
+function zoomIn() {
+  updateZoomLevel(currentZoomLevel + ZOOM_STEP);
+}
+
+function zoomOut() {
+  updateZoomLevel(currentZoomLevel - ZOOM_STEP);
+}
+
+function resetZoom() {
+  updateZoomLevel(100);
+}
+
+function restoreZoomForFile(filePath) {
+  updateZoomLevel((filePath && zoomLevelsByFile.get(filePath)) || 100);
+}
+
+function showZoomControls() {
+  zoomControls.style.display = 'flex';
+}
+
+function hideZoomControls() {
+  zoomControls.style.display = 'none';
+}
+
+function wireZoomControls() {
+  zoomControls = document.getElementById('zoom-controls');
+  zoomLevelText = document.getElementById('zoom-level');
+  zoomInButton = document.getElementById('zoom-in-btn');
+  zoomOutButton = document.getElementById('zoom-out-btn');
+  zoomInButton.addEventListener('click', zoomIn);
+  zoomOutButton.addEventListener('click', zoomOut);
+  document.getElementById('zoom-reset-btn').addEventListener('click', resetZoom);
+}
+
+// -- Find bar ----------------------------------------------------------------------
+
+let searchDialog = null;
+let searchInput = null;
+let searchCounter = null;
+let searchResults = [];
+let currentResultIndex = -1;
+let searchTerm = '';
+let isSearchDialogVisible = false;
+
+function searchButton(kind, text, tooltip, onClick) {
+  const button = textElement('button', `search-btn ${kind}`, text);
+  button.type = 'button';
+  button.title = tooltip;
+  button.addEventListener('click', onClick);
+  return button;
+}
+
+function buildSearchDialog() {
+  searchInput = document.createElement('input');
+  searchInput.type = 'text';
+  searchInput.className = 'search-input';
+  searchInput.placeholder = '在文档中查找…';
+  searchInput.addEventListener('input', onSearchInput);
+  searchInput.addEventListener('keydown', onSearchKeyDown);
+  searchCounter = textElement('span', 'search-counter', '0/0');
+  const controls = document.createElement('div');
+  controls.className = 'search-controls';
+  controls.append(
+    searchButton('search-prev', '↑', '上一个（Shift+Enter）', () => navigateResults(-1)),
+    searchButton('search-next', '↓', '下一个（Enter）', () => navigateResults(1)),
+    searchCounter,
+    searchButton('search-close', '×', '关闭（Escape）', hideSearchDialog),
+  );
+  const row = document.createElement('div');
+  row.className = 'search-container';
+  row.append(searchInput, controls);
+  searchDialog = document.createElement('div');
+  searchDialog.className = 'search-dialog';
+  searchDialog.appendChild(row);
+  document.body.appendChild(searchDialog);
+}
+
+function showSearchDialog() {
+  if (!markdownContent || markdownContent.style.display === 'none') return;
+  if (!searchDialog) buildSearchDialog();
+  isSearchDialogVisible = true;
+  searchDialog.style.display = 'block';
+  searchInput.focus();
+  searchInput.select();
+}
+
+function hideSearchDialog() {
+  if (!searchDialog) return;
+  isSearchDialogVisible = false;
+  searchDialog.style.display = 'none';
+  clearSearchResults();
+  searchInput.value = '';
+  searchTerm = '';
+}
+
+function onSearchInput() {
+  const { fieldText, term, warnings } = cleanSearchInput(searchInput.value);
+  for (const warning of warnings) console.warn(warning);
+  if (fieldText !== searchInput.value) searchInput.value = fieldText;
+  if (term === searchTerm) return;
+  searchTerm = term;
+  if (term) performSearch(term);
+  else clearSearchResults();
+}
+
+function onSearchKeyDown(event) {
+  if (event.key === 'Enter') {
+    event.preventDefault();
+    navigateResults(event.shiftKey ? -1 : 1);
+  } else if (event.key === 'Escape') {
+    event.preventDefault();
+    hideSearchDialog();
+  }
+}
+
+// Diagrams and the marks of an earlier search hold no document text to find.
+function isSearchableText(node) {
+  const parent = node.parentElement;
+  if (!parent || node.nodeValue.trim() === '') return false;
+  if (parent.matches('script, style, .search-highlight, .search-highlight-current')) return false;
+  return !parent.closest('.mermaid-diagram-container, svg');
+}
+
+function searchableTextNodes() {
+  const nodes = [];
+  const walker = document.createTreeWalker(markdownContent, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (isSearchableText(node)) nodes.push(node);
+  }
+  return nodes;
+}
+
+function markMatches(node, ranges) {
+  const text = node.nodeValue;
+  const pieces = [];
+  let position = 0;
+  for (const [start, end] of ranges) {
+    if (start > position) pieces.push(text.slice(position, start));
+    const mark = textElement('span', 'search-highlight', text.slice(start, end));
+    mark.setAttribute('data-search-result', String(searchResults.length));
+    searchResults.push(mark);
+    pieces.push(mark);
+    position = end;
+  }
+  if (position < text.length) pieces.push(text.slice(position));
+  node.replaceWith(...pieces);
+}
+
+function performSearch(term) {
+  clearSearchResults();
+  if (!term || !markdownContent) return;
+  // Collected first: marking splits the nodes that the walk would visit next.
+  for (const node of searchableTextNodes()) {
+    const ranges = matchRanges(node.nodeValue, term);
+    if (ranges.length > 0) markMatches(node, ranges);
+  }
+  if (searchResults.length > 0) {
+    currentResultIndex = 0;
+    showCurrentResult();
+  }
+  updateSearchCounter();
+}
+
+function showCurrentResult() {
+  const mark = searchResults[currentResultIndex];
+  mark.classList.add('search-highlight-current');
+  mark.scrollIntoView({ behavior: 'smooth', block: 'center' });
+}
+
+function navigateResults(direction) {
+  const count = searchResults.length;
+  if (count === 0) return;
+  searchResults[currentResultIndex]?.classList.remove('search-highlight-current');
+  currentResultIndex = (currentResultIndex + direction + count) % count;
+  showCurrentResult();
+  updateSearchCounter();
+}
+
+function updateSearchCounter() {
+  if (!searchCounter) return;
+  if (searchResults.length > 0) {
+    searchCounter.textContent = `${currentResultIndex + 1}/${searchResults.length}`;
+  } else {
+    searchCounter.textContent = searchTerm ? '0/0' : '';
+  }
+}
+
+function clearSearchResults() {
+  for (const mark of searchResults) {
+    if (mark.isConnected) mark.replaceWith(document.createTextNode(mark.textContent));
+  }
+  markdownContent?.normalize();
+  searchResults = [];
+  currentResultIndex = -1;
+  updateSearchCounter();
+}
+
+// ===================================================================================
+// Exports
+// ===================================================================================
+
+const NOTHING_TO_EXPORT_TEXT = '没有可导出的内容，请先打开一份 Markdown 文档。';
+
+// -- Export menu -------------------------------------------------------------------
+
+let exportDropdownMenu = null;
+let isExportDropdownVisible = false;
+
+function showExportDropdown() {
+  exportDropdownMenu.classList.add('show');
+  isExportDropdownVisible = true;
+}
+
+function hideExportDropdown() {
+  exportDropdownMenu.classList.remove('show');
+  isExportDropdownVisible = false;
+}
+
+function toggleExportDropdown() {
+  if (isExportDropdownVisible) hideExportDropdown();
+  else showExportDropdown();
+}
+
+function wireExportMenu() {
+  const items = [['export-html-btn', exportHtml], ['export-docx-btn', exportDocx], ['print-pdf-btn', printToPdf]];
+  for (const [id, action] of items) {
+    document.getElementById(id).addEventListener('click', () => {
+      hideExportDropdown();
+      action();
+    });
+  }
+  // The arrow's own click must not reach the document, which would close the menu again.
+  document.getElementById('export-dropdown-btn').addEventListener('click', (event) => {
+    event.stopPropagation();
+    toggleExportDropdown();
+  });
+  document.getElementById('export-main-btn').addEventListener('click', exportHtml);
+  document.addEventListener('click', (event) => {
+    if (isExportDropdownVisible && !exportButtonGroup.contains(event.target)) hideExportDropdown();
+  });
+}
+
+// -- HTML export -------------------------------------------------------------------
+
+// Every rule of every sheet, so that the file looks as the reading view does.
+function copiedStyleRules() {
+  return [...document.styleSheets].map((sheet) => {
+    try {
+      return [...sheet.cssRules].map((rule) => rule.cssText).join('\n');
+    } catch {
+      return '';
+    }
+  }).join('\n');
+}
+
+function generateSelfContainedHtml(content, title) {
+  return exportDocumentText({
+    content,
+    title,
+    copiedRules: copiedStyleRules(),
+    generatedAt: new Date().toLocaleString(),
+  });
+}
+
+async function exportHtml() {
+  if (!currentMarkdownContent) {
+    showMessage(NOTHING_TO_EXPORT_TEXT);
+    return;
+  }
+  try {
+    const filePath = await chooseSavePath({
+      title: '导出 HTML',
+      defaultPath: exportFileName(currentTitle, 'html'),
+      filters: [{ name: 'HTML', extensions: ['html'] }],
+    });
+    if (!filePath) return;
+    // The view as rendered: diagrams, colouring and image notices, never unsaved edits.
+    const content = markdownContent ? markdownContent.innerHTML : currentMarkdownContent;
+    await callHostCommand('export_html_file', { filePath, htmlContent: generateSelfContainedHtml(content, currentTitle) });
+    showMessage('HTML 已成功导出到：' + filePath);
+  } catch (error) {
+    showMessage('导出 HTML 失败：' + messageOf(error));
+  }
+}
+
+// -- Print -------------------------------------------------------------------------
+
+// Paper shows the reading view alone, unscaled, even while the editor hides it on screen.
+const PRINT_STYLES = `@media print {
+  .header { display: none !important; }
+  .controls { display: none !important; }
+  .zoom-controls { display: none !important; }
+  .app { height: auto !important; }
+  .main { display: block !important; overflow: visible !important; }
+  .viewer { overflow: visible !important; display: block !important; }
+  .content { max-width: none !important; margin: 0 !important; padding: 1rem !important; transform: none !important; width: 100% !important; }
+  body { font-size: 12pt !important; line-height: 1.4 !important; color: black !important; background: white !important; }
+  table { border-collapse: collapse !important; page-break-inside: avoid; }
+  pre, code { background: #f5f5f5 !important; border: 1px solid #ddd !important; page-break-inside: avoid; }
+  img { max-width: 100% !important; page-break-inside: avoid; }
+  h1, h2, h3, h4, h5, h6 { page-break-after: avoid; color: black !important; }
+  .mermaid-diagram-container { background: white !important; border: 1px solid #ddd !important; page-break-inside: avoid; }
+}`;
+
+const PRINT_SETTLE_MS = 1000;
+
+function printToPdf() {
+  if (!currentMarkdownContent) {
+    showMessage('没有可打印的内容，请先打开一份 Markdown 文档。');
+    return;
+  }
+  const zoomBeforePrint = currentZoomLevel;
+  try {
+    if (zoomBeforePrint !== 100) updateZoomLevel(100);
+    const printStyles = textElement('style', '', PRINT_STYLES);
+    printStyles.id = 'print-styles';
+    document.head.appendChild(printStyles);
+    window.print();
+  } catch (error) {
+    showMessage('打印失败：' + messageOf(error));
+  } finally {
+    // Also after a failed print, so that the reader gets the zoom back.
+    setTimeout(() => {
+      document.getElementById('print-styles')?.remove();
+      if (zoomBeforePrint !== 100) updateZoomLevel(zoomBeforePrint);
+    }, PRINT_SETTLE_MS);
+  }
+}
+
+// -- Word export -------------------------------------------------------------------
+
+const NO_ORIGINAL_MARKDOWN_TEXT = 'Could not retrieve original markdown content';
+
+// PizZip must be present before the docx library runs.
+const DOCX_SCRIPTS = [
+  ['/vendor/pizzip.min.js', () => typeof window.PizZip !== 'undefined'],
+  ['/vendor/docx.iife.js', () => typeof window.docx !== 'undefined'],
+  ['/docx-generator.js', () => Boolean(window.docxReady) && typeof window.generateDocxFromMarkdown === 'function'],
+];
+
+async function ensureDocxLoaded() {
+  for (const [path, isReady] of DOCX_SCRIPTS) await loadLocalScript(path, isReady);
+}
+
+// The text on disk: edits not yet saved are not exported.
+async function getOriginalMarkdownContent() {
+  if (!currentFilePath) throw new Error(NO_ORIGINAL_MARKDOWN_TEXT);
+  let text;
+  try {
+    text = await callHostCommand('read_file_content', { filePath: currentFilePath });
+  } catch (error) {
+    console.warn('Reading the file for the Word export failed:', error);
+  }
+  if (!text) throw new Error(NO_ORIGINAL_MARKDOWN_TEXT);
+  return text;
+}
+
+function wordExportFailureText(error) {
+  const detail = error?.message || (typeof error === 'string' && error) || '未知错误';
+  return '导出 Word 文档失败：' + detail;
+}
+
+async function exportDocx() {
+  if (!currentMarkdownContent) {
+    showMessage(NOTHING_TO_EXPORT_TEXT);
+    return;
+  }
+  try {
+    await ensureDocxLoaded();
+    const markdownText = await getOriginalMarkdownContent();
+    const bytes = await window.generateDocxFromMarkdown(markdownText, withoutMarkdownEnding(currentTitle));
+    if (!bytes || bytes.length === 0) throw new Error('Generated DOCX is empty');
+    const filePath = await chooseSavePath({
+      title: '导出 Word 文档',
+      defaultPath: exportFileName(currentTitle, 'docx'),
+      filters: [{ name: 'Word Document', extensions: ['docx'] }],
+    });
+    if (!filePath) return;
+    await callHostCommand('export_docx_file', { filePath, docxBytes: Array.from(bytes) });
+    showMessage('Word 文档已成功导出到：' + filePath);
+  } catch (error) {
+    showMessage(wordExportFailureText(error));
+  }
+}
+
+// ===================================================================================
 // Start-up
 // ===================================================================================
 
@@ -1022,6 +1445,7 @@ async function initializePage() {
   markdownContent = document.getElementById('markdown-content');
   setupExternalLinkHandling(markdownContent);
   exportButtonGroup = document.getElementById('export-button-group');
+  exportDropdownMenu = document.getElementById('export-dropdown-menu');
   editButton = document.getElementById('edit-btn');
 
   await setupWindowCloseProtection();
@@ -1030,6 +1454,8 @@ async function initializePage() {
   document.getElementById('save-markdown-btn').addEventListener('click', saveMarkdown);
   document.getElementById('welcome-open-btn').addEventListener('click', openFile);
   document.getElementById('welcome-sample-btn').addEventListener('click', createNewMarkdown);
+  wireExportMenu();
+  wireZoomControls();
   installKeyboardDispatcher();
   await setupDragAndDrop();
   await hostBridge.subscribeHostEvent('file-changed', (event) => {

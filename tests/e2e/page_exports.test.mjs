@@ -1,0 +1,227 @@
+// Zoom, find and the exports in the real program: keys and buttons as a user presses them,
+// native save dialogs answered with xdotool, and the files the exports write.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import PizZip from 'pizzip';
+import { By, Key } from 'selenium-webdriver';
+
+import { inPage, startQuillmere } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const DOCUMENT = `# Export & check
+
+Alpha paragraph with **bold alpha** inside.
+
+- first alpha item
+- second item
+
+1. one
+2. two
+
+> quoted alpha
+
+\`\`\`js
+const alpha = 1;
+\`\`\`
+
+#### Fourth level
+
+| a | b |
+|---|---|
+| 1 | 2 |
+`;
+
+function writeDocument(name, text) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-exports-'));
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, text);
+  return { folder, file };
+}
+
+async function loadDocument(driver, filePath) {
+  const result = await inPage(driver, `return (await import('/main.js')).loadMarkdownFile(args[0]);`, filePath);
+  if ('rejected' in result) throw new Error(String(result.rejected));
+  return result.value;
+}
+
+async function pressKeys(driver, ...keys) {
+  await driver.actions().keyDown(Key.CONTROL).sendKeys(...keys).keyUp(Key.CONTROL).perform();
+}
+
+function visibleWindows() {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.'], { encoding: 'utf8' }).trim().split('\n');
+  } catch {
+    return [];
+  }
+}
+
+// Clicks the element (or runs the script) that opens a native window and gives that window.
+async function openWindow(driver, open) {
+  const known = visibleWindows();
+  await open();
+  const deadline = Date.now() + 15000;
+  while (Date.now() < deadline) {
+    const added = visibleWindows().filter((id) => !known.includes(id));
+    if (added.length > 0) {
+      await sleep(500); // let the window map and take the focus before keys arrive
+      return added[added.length - 1];
+    }
+    await sleep(100);
+  }
+  throw new Error('no native window appeared');
+}
+
+function keys(window, ...sequence) {
+  execFileSync('xdotool', ['windowfocus', '--sync', window]);
+  for (const key of sequence) execFileSync('xdotool', ['key', key]);
+}
+
+async function waitForFile(file) {
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    if (fs.existsSync(file)) return;
+    await sleep(100);
+  }
+}
+
+// Types the target into the save dialog's name field; the success box that follows is
+// dismissed once the file is there.
+async function saveThroughDialog(driver, open, target) {
+  const dialog = await openWindow(driver, open);
+  const known = visibleWindows();
+  keys(dialog, 'ctrl+a');
+  execFileSync('xdotool', ['type', '--delay', '20', target]);
+  keys(dialog, 'Return');
+  await waitForFile(target);
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    const box = visibleWindows().find((id) => !known.includes(id) && id !== dialog);
+    if (box) {
+      await sleep(300);
+      keys(box, 'Return');
+      break;
+    }
+    await sleep(100);
+  }
+}
+
+function zoomState(driver) {
+  return driver.executeScript(() => ({
+    level: document.getElementById('zoom-level').textContent,
+    transform: document.getElementById('markdown-content').style.transform,
+    inDisabled: document.getElementById('zoom-in-btn').disabled,
+    outDisabled: document.getElementById('zoom-out-btn').disabled,
+  }));
+}
+
+test('zoom, find and exports', async (t) => {
+  const app = await startQuillmere();
+  t.after(() => app.stop());
+  const { driver } = app;
+  const { file } = writeDocument('plan.md', DOCUMENT);
+  assert.equal(await loadDocument(driver, file), true);
+
+  await t.test('zoom keys and buttons change the level between 50 and 200', async () => {
+    await pressKeys(driver, '=');
+    assert.deepEqual(await zoomState(driver), { level: '110%', transform: 'scale(1.1)', inDisabled: false, outDisabled: false });
+    for (let i = 0; i < 9; i++) await driver.findElement(By.id('zoom-in-btn')).click();
+    await pressKeys(driver, '+');
+    assert.deepEqual(await zoomState(driver), { level: '200%', transform: 'scale(2)', inDisabled: true, outDisabled: false });
+    await pressKeys(driver, '0');
+    assert.equal((await zoomState(driver)).level, '100%');
+    for (let i = 0; i < 6; i++) await pressKeys(driver, '-');
+    assert.deepEqual(await zoomState(driver), { level: '50%', transform: 'scale(0.5)', inDisabled: false, outDisabled: true });
+    await driver.findElement(By.id('zoom-reset-btn')).click();
+    assert.equal((await zoomState(driver)).level, '100%');
+  });
+
+  await t.test('Ctrl+F finds every match, Enter and Shift+Enter step with wrapping, Escape closes', async () => {
+    await pressKeys(driver, 'f');
+    const input = await driver.findElement(By.css('.search-dialog .search-input'));
+    await input.sendKeys('ALPHA');
+    const counter = () => driver.findElement(By.css('.search-counter')).getText();
+    assert.equal(await counter(), '1/5');
+    const marks = await driver.executeScript(() => [...document.querySelectorAll('.search-highlight')]
+      .map((mark) => [mark.textContent, mark.getAttribute('data-search-result'), mark.classList.contains('search-highlight-current')]));
+    assert.deepEqual(marks.map(([text]) => text), ['Alpha', 'alpha', 'alpha', 'alpha', 'alpha']);
+    assert.deepEqual(marks.map(([, n, current]) => [n, current]),
+      [['0', true], ['1', false], ['2', false], ['3', false], ['4', false]]);
+    await input.sendKeys(Key.SHIFT, Key.ENTER, Key.SHIFT);
+    assert.equal(await counter(), '5/5');
+    await input.sendKeys(Key.ENTER);
+    assert.equal(await counter(), '1/5');
+    await input.sendKeys(Key.ENTER);
+    assert.equal(await counter(), '2/5');
+    assert.equal(await driver.executeScript(() => document.querySelector('.search-highlight-current').dataset.searchResult), '1');
+
+    await input.sendKeys(Key.ESCAPE);
+    const closed = await driver.executeScript(() => ({
+      shown: getComputedStyle(document.querySelector('.search-dialog')).display !== 'none',
+      marks: document.querySelectorAll('.search-highlight').length,
+      field: document.querySelector('.search-input').value,
+      firstParagraphNodes: document.querySelector('#markdown-content p').childNodes.length,
+    }));
+    assert.deepEqual(closed, { shown: false, marks: 0, field: '', firstParagraphNodes: 3 });
+
+    // Reopened, the restored text gives the same matches; a refused text empties the field.
+    await pressKeys(driver, 'f');
+    await input.sendKeys('alpha');
+    assert.equal(await counter(), '1/5');
+    await input.sendKeys('data:');
+    assert.equal(await input.getAttribute('value'), '');
+    assert.equal(await counter(), '');
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    assert.equal(await driver.executeScript(() => document.querySelector('.search-dialog').style.display), 'none');
+  });
+
+  await t.test('the HTML export writes the reading view as rendered through the save dialog', async () => {
+    const target = path.join(app.scratch, 'exported.html');
+    await saveThroughDialog(driver, () => driver.findElement(By.id('export-main-btn')).click(), target);
+    const html = fs.readFileSync(target, 'utf8');
+    assert.match(html, /^<!DOCTYPE html>\n<html lang="en">\n/);
+    assert.match(html, /<title>plan\.md<\/title>/);
+    assert.match(html, /<h1[^>]*>Export &amp; check<\/h1>/);
+    assert.match(html, /<span class="hljs-keyword">const<\/span>/, 'code colouring of the view is kept');
+    assert.match(html, /\.search-highlight-current \{/, 'the page rules are copied');
+    assert.match(html, /<p>Generated from plan\.md on .+<\/p>/);
+    assert.ok(html.endsWith('</html>'));
+  });
+
+  await t.test('the Word export writes a .docx whose document holds the text on disk', async () => {
+    const target = path.join(app.scratch, 'exported.docx');
+    await driver.findElement(By.id('export-dropdown-btn')).click();
+    assert.equal(await driver.executeScript(() => document.getElementById('export-dropdown-menu').classList.contains('show')), true);
+    await saveThroughDialog(driver, () => driver.findElement(By.id('export-docx-btn')).click(), target);
+    assert.equal(await driver.executeScript(() => document.getElementById('export-dropdown-menu').classList.contains('show')), false);
+    const zip = new PizZip(fs.readFileSync(target));
+    const xml = zip.file('word/document.xml').asText();
+    const texts = [...xml.matchAll(/<w:t[^>]*>([^<]*)<\/w:t>/g)].map((m) => m[1]);
+    assert.deepEqual(texts, ['plan', 'Export &amp; check', 'Alpha paragraph with bold alpha inside.', 'first alpha item',
+      'second item', 'one', 'two', '\nquoted alpha\n', 'const alpha = 1;\n', 'Fourth level']);
+    assert.match(xml, /<w:pStyle w:val="Heading3"\/><w:spacing w:after="200" w:before="300"\/><\/w:pPr><w:r><w:t[^>]*>Fourth level/);
+  });
+
+  // A web view under automation never emits "print", so the GTK print dialog (which shows
+  // for a user) does not open here: the print call returns at once.
+  await t.test('printing unzooms the view with the print styles and restores both a second later', async () => {
+    for (let i = 0; i < 5; i++) await pressKeys(driver, '=');
+    assert.equal((await zoomState(driver)).level, '150%');
+    await driver.findElement(By.id('export-dropdown-btn')).click();
+    await driver.findElement(By.id('print-pdf-btn')).click();
+    const state = () => driver.executeScript(() => ({
+      level: document.getElementById('zoom-level').textContent,
+      printStyles: document.getElementById('print-styles')?.textContent.startsWith('@media print') ?? false,
+      menuOpen: document.getElementById('export-dropdown-menu').classList.contains('show'),
+    }));
+    assert.deepEqual(await state(), { level: '100%', printStyles: true, menuOpen: false });
+    await sleep(1300);
+    assert.deepEqual(await state(), { level: '150%', printStyles: false, menuOpen: false });
+  });
+});
