@@ -92,7 +92,12 @@ test('open dialog, outside changes and dropped files', async (t) => {
       execFileSync('xdotool', ['mousemove', '--window', chooser, '40', '40']);
       keys(chooser, 'ctrl+l', 'ctrl+a');
       execFileSync('xdotool', ['type', '--delay', '20', files['picked.md']]);
-      keys(chooser, 'Return');
+      // The location's completion pop-up may take the first Return.
+      for (let press = 0; press < 3 && visibleWindows().includes(chooser); press++) {
+        await sleep(300);
+        keys(chooser, 'Return');
+        await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
+      }
       shown = await eventually(() => shownDocument(driver), (s) => s.heading === 'Picked', 4000);
       if (shown.heading !== 'Picked' && visibleWindows().includes(chooser)) keys(chooser, 'Escape');
     }
