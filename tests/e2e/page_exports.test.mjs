@@ -224,4 +224,29 @@ test('zoom, find and exports', async (t) => {
     await sleep(1300);
     assert.deepEqual(await state(), { level: '150%', printStyles: false, menuOpen: false });
   });
+
+  await t.test('each file path keeps its zoom for the run; content without a path shows at 100', async () => {
+    const other = writeDocument('other.md', '```mermaid\ngraph TD\n  Zebra --> Done\n```\n\nhalf**bold** text\n');
+    await driver.findElement(By.id('zoom-reset-btn')).click();
+    for (let i = 0; i < 5; i++) await pressKeys(driver, '=');
+    assert.equal(await loadDocument(driver, other.file), true);
+    assert.equal((await zoomState(driver)).level, '100%');
+
+    // Diagram text and a term split by formatting are not found.
+    await pressKeys(driver, 'f');
+    const input = await driver.findElement(By.css('.search-dialog .search-input'));
+    const counter = () => driver.findElement(By.css('.search-counter')).getText();
+    assert.equal(await driver.executeScript(() => document.querySelectorAll('.mermaid-diagram-container svg').length), 1);
+    await input.sendKeys('Zebra');
+    assert.equal(await counter(), '0/0');
+    await input.clear();
+    await input.sendKeys('halfbold');
+    assert.equal(await counter(), '0/0');
+
+    assert.equal(await loadDocument(driver, file), true);
+    assert.equal(await driver.executeScript(() => document.querySelector('.search-dialog').style.display), 'none', 'a load closes the find bar');
+    assert.equal((await zoomState(driver)).level, '150%');
+    await inPage(driver, `return (await import('/main.js')).loadMarkdownContent('# Dropped', 'dropped.md');`);
+    assert.equal((await zoomState(driver)).level, '100%');
+  });
 });
