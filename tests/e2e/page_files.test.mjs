@@ -8,6 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { By } from 'selenium-webdriver';
+
 import { inPage, startQuillmere } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -187,5 +189,74 @@ test('the recent list survives a restart and opens its entries', async (t) => {
     assert.equal(empty, '暂无最近打开的文件');
     assert.equal((await rows()).shown, true);
     assert.equal(await driver.executeScript(() => localStorage.getItem('velloquin_recentFiles')), '[]');
+  });
+});
+
+test('saving a new document and outside changes while editing', async (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-save-'));
+  const file = path.join(folder, 'saved.md');
+  const app = await startQuillmere();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await eventually(() => driver.executeScript(() => document.visibilityState), (state) => state === 'visible', 15000);
+  const editor = () => driver.executeScript(() => ({
+    text: document.getElementById('editor-textarea').value,
+    status: document.getElementById('save-status').textContent,
+    title: document.title,
+    question: document.getElementById('safety-dialog-title')?.textContent ?? null,
+  }));
+
+  await driver.executeScript(() => document.getElementById('welcome-sample-btn').click());
+  assert.deepEqual(await editor(), { text: '', status: '尚未保存到磁盘', title: 'Quillmere - 未命名.md', question: null });
+  await driver.findElement(By.id('editor-textarea')).sendKeys('# Typed here');
+
+  await t.test('the first save asks for a path and watches it', async () => {
+    const known = visibleWindows();
+    await driver.executeScript(() => document.getElementById('save-markdown-btn').click());
+    const added = await eventually(() => visibleWindows().filter((id) => !known.includes(id)), (ids) => ids.length > 0);
+    const chooser = added.at(-1);
+    await sleep(500);
+    keys(chooser, 'ctrl+a');
+    execFileSync('xdotool', ['type', '--delay', '20', file]);
+    for (let press = 0; press < 3 && visibleWindows().includes(chooser); press++) {
+      await sleep(300);
+      keys(chooser, 'Return');
+      await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
+    }
+    const saved = await eventually(editor, (state) => state.status === '刚刚保存');
+    assert.deepEqual(saved, { text: '# Typed here', status: '刚刚保存', title: 'Quillmere - saved.md', question: null });
+    assert.equal(fs.readFileSync(file, 'utf8'), '# Typed here');
+
+    await sleep(300);
+    fs.writeFileSync(file, '# Rewritten while clean\n');
+    const reloaded = await eventually(editor, (state) => state.text === '# Rewritten while clean\n');
+    assert.equal(reloaded.text, '# Rewritten while clean\n');
+  });
+
+  await t.test('an outside change over unsaved edits asks, and a later save asks again', async () => {
+    await sleep(700);
+    await driver.findElement(By.id('editor-textarea')).sendKeys('more');
+    fs.writeFileSync(file, '# Outside version\n');
+    const asked = await eventually(editor, (state) => state.question !== null);
+    assert.equal(asked.question, '检测到外部文件修改');
+    assert.equal(asked.status, '检测到外部修改，请选择如何处理');
+    await driver.executeScript(() => [...document.querySelectorAll('.safety-dialog-button')]
+      .find((button) => button.textContent === '暂不处理').click());
+    const kept = await editor();
+    assert.deepEqual([kept.status, kept.question], ['外部修改冲突尚未处理', null]);
+    assert.match(kept.text, /more$/);
+
+    fs.writeFileSync(file, '# Outside again\n');
+    const again = await eventually(editor, (state) => state.status === '磁盘文件仍存在外部修改冲突');
+    assert.deepEqual([again.status, again.question], ['磁盘文件仍存在外部修改冲突', null]);
+
+    await driver.executeScript(() => document.getElementById('save-markdown-btn').click());
+    const saving = await eventually(editor, (state) => state.question !== null);
+    assert.equal(saving.question, '文件已被其他程序修改');
+    await driver.executeScript(() => [...document.querySelectorAll('.safety-dialog-button')]
+      .find((button) => button.textContent === '覆盖外部版本').click());
+    const overwritten = await eventually(editor, (state) => state.status === '刚刚保存');
+    assert.equal(overwritten.status, '刚刚保存');
+    assert.equal(fs.readFileSync(file, 'utf8'), kept.text);
   });
 });
