@@ -16,8 +16,9 @@ test('the launch file is handed to the page once', async (t) => {
 
   const launch = await inPage(app.driver, `return hostBridge.callHostCommand('get_launch_args');`);
   assert.ok(launch.value.includes(file));
-  const first = await inPage(app.driver, `return hostBridge.callHostCommand('get_opened_file');`);
-  assert.equal(first.value, file);
+  // The page asks for it at start-up and shows it; after that the host has nothing left to give.
+  await app.driver.wait(async () => (await app.driver.executeScript('return document.visibilityState;')) === 'visible', 15000);
+  assert.equal(await app.driver.executeScript('return document.title;'), 'Quillmere - launch.md');
   const later = await inPage(app.driver, `return hostBridge.callHostCommand('get_opened_file');`);
   assert.equal(later.value, null);
 });
