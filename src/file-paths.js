@@ -32,7 +32,7 @@ export function withoutMarkdownEnding(title) {
 }
 
 export function firstSaveName(title) {
-  return (String(title).replace(MARKDOWN_ENDING, '') || UNTITLED_NAME) + '.md';
+  return (withoutMarkdownEnding(title) || UNTITLED_NAME) + '.md';
 }
 
 // Beside the open file, keeping its ending as written, so the save dialog opens in its folder.
