@@ -260,3 +260,45 @@ test('saving a new document and outside changes while editing', async (t) => {
     assert.equal(fs.readFileSync(file, 'utf8'), kept.text);
   });
 });
+
+test('closing with unsaved edits and answering save goes through the save dialog', async (t) => {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-close-')), 'closed.md');
+  const app = await startQuillmere();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await eventually(() => driver.executeScript(() => document.visibilityState), (state) => state === 'visible', 15000);
+  await driver.executeScript(() => document.getElementById('welcome-sample-btn').click());
+  await driver.findElement(By.id('editor-textarea')).sendKeys('# Kept');
+
+  // Answers the close question with "save" and gives the save dialog's window.
+  async function closeAndSave() {
+    const known = visibleWindows();
+    await driver.executeScript(() => window.close());
+    await eventually(() => driver.executeScript(() => document.querySelector('.safety-dialog') !== null), Boolean, 5000);
+    await driver.executeScript(() => document.querySelector('.safety-dialog-button.primary').click());
+    const added = await eventually(() => visibleWindows().filter((id) => !known.includes(id)), (ids) => ids.length > 0);
+    assert.ok(added.length > 0, 'no save dialog appeared');
+    await sleep(500);
+    return added.at(-1);
+  }
+
+  await t.test('a cancelled save dialog keeps the window and the edits', async () => {
+    const chooser = await closeAndSave();
+    keys(chooser, 'Escape');
+    assert.equal(await app.exited(1500), null);
+    assert.equal(await driver.executeScript(() => document.getElementById('editor-textarea').value), '# Kept');
+  });
+
+  await t.test('a saved document closes the window', async () => {
+    const chooser = await closeAndSave();
+    keys(chooser, 'ctrl+a');
+    execFileSync('xdotool', ['type', '--delay', '20', file]);
+    for (let press = 0; press < 3 && visibleWindows().includes(chooser); press++) {
+      await sleep(300);
+      keys(chooser, 'Return');
+      await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
+    }
+    assert.equal(await app.exited(10000), 0);
+    assert.equal(fs.readFileSync(file, 'utf8'), '# Kept');
+  });
+});
