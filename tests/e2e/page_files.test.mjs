@@ -259,6 +259,40 @@ test('saving a new document and outside changes while editing', async (t) => {
     assert.equal(overwritten.status, '刚刚保存');
     assert.equal(fs.readFileSync(file, 'utf8'), kept.text);
   });
+
+  await t.test('a conflict copy is proposed beside the file and the document continues as the copy', async () => {
+    const answer = (label) => driver.executeScript((text) => [...document.querySelectorAll('.safety-dialog-button')]
+      .find((button) => button.textContent === text).click(), label);
+    async function copyDialog(label) {
+      const known = visibleWindows();
+      await eventually(editor, (state) => state.question !== null);
+      await answer(label);
+      const added = await eventually(() => visibleWindows().filter((id) => !known.includes(id)), (ids) => ids.length > 0);
+      await sleep(500);
+      return added.at(-1);
+    }
+    await sleep(700);
+    await driver.findElement(By.id('editor-textarea')).sendKeys(' copy');
+    const edited = (await editor()).text;
+    fs.writeFileSync(file, '# Outside once more\n');
+    keys(await copyDialog('另存为副本'), 'Escape');
+    const unsettled = await eventually(editor, (state) => state.status === '外部修改冲突尚未处理');
+    assert.equal(unsettled.status, '外部修改冲突尚未处理');
+
+    await driver.executeScript(() => document.getElementById('save-markdown-btn').click());
+    const chooser = await copyDialog('另存为副本');
+    for (let press = 0; press < 3 && visibleWindows().includes(chooser); press++) {
+      keys(chooser, 'Return');
+      await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
+    }
+    const copied = await eventually(editor, (state) => state.status === '刚刚保存');
+    const copies = fs.readdirSync(folder).filter((name) => name.startsWith('saved-冲突副本-'));
+    assert.equal(copies.length, 1);
+    assert.match(copies[0], /^saved-冲突副本-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d\.md$/);
+    assert.equal(copied.title, `Quillmere - ${copies[0]}`);
+    assert.equal(fs.readFileSync(path.join(folder, copies[0]), 'utf8'), edited);
+    assert.equal(fs.readFileSync(file, 'utf8'), '# Outside once more\n');
+  });
 });
 
 test('closing with unsaved edits and answering save goes through the save dialog', async (t) => {
