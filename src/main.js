@@ -548,6 +548,7 @@ export async function loadMarkdownContent(markdownText, fileName) {
 // ===================================================================================
 
 const RECENT_FILES_KEY = 'velloquin_recentFiles';
+// The open dialog and both save dialogs offer the same one filter.
 const MARKDOWN_FILTERS = [{ name: 'Markdown 文档', extensions: MARKDOWN_EXTENSIONS }];
 const DROP_REFUSAL = '请拖入 Markdown 文件（.md、.markdown、.mdown 或 .mkd）。';
 const NEW_DOCUMENT_QUESTION = '当前修改尚未保存，确定要新建 Markdown 文档吗？';
@@ -850,7 +851,6 @@ export async function createNewMarkdown() {
 // Saving and outside changes
 // ===================================================================================
 
-const SAVE_PATH_FILTERS = [{ name: 'Markdown 文档', extensions: MARKDOWN_EXTENSIONS }];
 // Reports of one outside write come in bursts; the rest of a burst after a reload is dropped.
 const EXTERNAL_EVENT_QUIET_MS = 500;
 
@@ -946,7 +946,7 @@ export async function saveMarkdownAsConflictCopy() {
   const filePath = await chooseSavePath({
     title: '将当前修改另存为副本',
     defaultPath: conflictCopyDefaultPath(currentFilePath, new Date()),
-    filters: SAVE_PATH_FILTERS,
+    filters: MARKDOWN_FILTERS,
   });
   if (!filePath) return false;
   return persistMarkdownFile(filePath);
@@ -963,7 +963,7 @@ export async function saveMarkdown() {
     filePath = await chooseSavePath({
       title: '保存 Markdown 文件',
       defaultPath: firstSaveName(currentTitle),
-      filters: SAVE_PATH_FILTERS,
+      filters: MARKDOWN_FILTERS,
     });
     if (!filePath) return false;
   }
