@@ -1,0 +1,227 @@
+// The editor in the real program: entering it, the live preview, undo and redo from the
+// keyboard, the format toolbar, the split that outlives a restart and the close guard.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { Key } from 'selenium-webdriver';
+
+import { inPage, startQuillmere } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function visibleWindows() {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.'], { encoding: 'utf8' }).trim().split('\n');
+  } catch {
+    return [];
+  }
+}
+const DOCUMENT = '# Editor test\n\nsome words here\n';
+
+function writeDocument(text) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-editor-'));
+  const file = path.join(folder, 'notes.md');
+  fs.writeFileSync(file, text);
+  return file;
+}
+
+async function openInEditor(driver, file) {
+  const loaded = await inPage(driver, `return (await import('/main.js')).loadMarkdownFile(args[0]);`, file);
+  assert.equal(loaded.value, true);
+  await driver.findElement({ id: 'edit-btn' }).click();
+  await driver.wait(() => driver.executeScript(() => document.getElementById('editor-preview').textContent !== ''), 5000);
+}
+
+const editorText = (driver) => driver.executeScript(() => document.getElementById('editor-textarea').value);
+
+test('editor', async (t) => {
+  const app = await startQuillmere();
+  t.after(() => app.stop());
+  const { driver } = app;
+  const file = writeDocument(DOCUMENT);
+  await openInEditor(driver, file);
+  const textarea = await driver.findElement({ id: 'editor-textarea' });
+
+  await t.test('entering the editor shows the clean text and its preview', async () => {
+    const view = await driver.executeScript(() => ({
+      text: document.getElementById('editor-textarea').value,
+      caret: document.getElementById('editor-textarea').selectionStart,
+      focused: document.activeElement.id,
+      heading: document.querySelector('#editor-preview h1')?.textContent,
+      editor: document.getElementById('edit-mode-container').style.display,
+      reading: document.getElementById('velloquin').style.display,
+      editButton: document.getElementById('edit-btn').textContent,
+      name: document.getElementById('editor-file-name').textContent,
+      status: document.getElementById('save-status').textContent,
+      saveDisabled: document.getElementById('save-markdown-btn').disabled,
+      count: document.getElementById('editor-character-count').textContent,
+      undoDisabled: document.getElementById('undo-edit-btn').disabled,
+      title: document.title,
+    }));
+    assert.deepEqual(view, {
+      text: DOCUMENT,
+      caret: 0,
+      focused: 'editor-textarea',
+      heading: 'Editor test',
+      editor: 'flex',
+      reading: 'none',
+      editButton: '完成',
+      name: 'notes.md',
+      status: '已保存',
+      saveDisabled: true,
+      count: `${DOCUMENT.length} 个字符`,
+      undoDisabled: true,
+      title: 'Quillmere - notes.md',
+    });
+  });
+
+  await t.test('typing marks the document dirty at once and renders after the pause', async () => {
+    const right = await inPage(driver, `
+      const editor = document.getElementById('editor-textarea');
+      const preview = document.getElementById('editor-preview');
+      editor.setRangeText('\\n## Added heading\\n', editor.value.length, editor.value.length, 'end');
+      editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));
+      const before = { title: document.title, status: document.getElementById('save-status').dataset.state,
+        rendered: preview.querySelector('h2') !== null };
+      await new Promise((r) => setTimeout(r, 600));
+      return { before, after: preview.querySelector('h2')?.textContent };`);
+    assert.deepEqual(right.value, {
+      before: { title: '* Quillmere - notes.md', status: 'unsaved', rendered: false },
+      after: 'Added heading',
+    });
+
+    // Typing the text back to the clean version clears the dirty state.
+    await inPage(driver, `
+      const editor = document.getElementById('editor-textarea');
+      editor.value = args[0];
+      editor.dispatchEvent(new InputEvent('input', { inputType: 'deleteContentBackward', bubbles: true }));`, DOCUMENT);
+    const clean = await driver.executeScript(() => [document.title, document.getElementById('save-status').textContent,
+      document.getElementById('save-markdown-btn').disabled]);
+    assert.deepEqual(clean, ['Quillmere - notes.md', '已保存', true]);
+  });
+
+  await t.test('Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y undo and redo typed steps', async () => {
+    await driver.executeScript(() => {
+      const editor = document.getElementById('editor-textarea');
+      editor.focus();
+      editor.setSelectionRange(editor.value.length, editor.value.length);
+    });
+    await textarea.sendKeys('abc');
+    await sleep(900); // longer than the pause that still merges typing into one step
+    await textarea.sendKeys('def');
+    assert.equal(await editorText(driver), DOCUMENT + 'abcdef');
+
+    const press = (...keys) => driver.actions().keyDown(Key.CONTROL).sendKeys(...keys).keyUp(Key.CONTROL).perform();
+    await press('z');
+    assert.equal(await editorText(driver), DOCUMENT + 'abc');
+    await press('z');
+    assert.equal(await editorText(driver), DOCUMENT);
+    await driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys('z').keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
+    assert.equal(await editorText(driver), DOCUMENT + 'abc');
+    await press('y');
+    assert.equal(await editorText(driver), DOCUMENT + 'abcdef');
+    assert.equal(await driver.executeScript(() => document.getElementById('redo-edit-btn').disabled), true);
+    assert.equal(await driver.executeScript(() => document.title), '* Quillmere - notes.md');
+  });
+
+  await t.test('Tab inserts two spaces and keeps the focus', async () => {
+    await textarea.sendKeys(Key.TAB);
+    const state = await driver.executeScript(() => [document.getElementById('editor-textarea').value, document.activeElement.id]);
+    assert.deepEqual(state, [DOCUMENT + 'abcdef  ', 'editor-textarea']);
+  });
+
+  await t.test('the bold button wraps the selection, and undo gives back text and selection', async () => {
+    const start = DOCUMENT.indexOf('words');
+    await driver.executeScript((from) => {
+      const editor = document.getElementById('editor-textarea');
+      editor.focus();
+      editor.setSelectionRange(from, from + 'words'.length);
+    }, start);
+    const before = await editorText(driver);
+    await driver.findElement({ css: '[data-format-command="bold"]' }).click();
+    const after = await driver.executeScript(() => {
+      const editor = document.getElementById('editor-textarea');
+      return [editor.value, editor.value.slice(editor.selectionStart, editor.selectionEnd), document.activeElement.id];
+    });
+    assert.deepEqual(after, [before.replace('words', '**words**'), 'words', 'editor-textarea']);
+
+    await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+    const undone = await driver.executeScript(() => {
+      const editor = document.getElementById('editor-textarea');
+      return [editor.value, editor.selectionStart, editor.selectionEnd];
+    });
+    assert.deepEqual(undone, [before, start, start + 'words'.length]);
+  });
+
+  await t.test('a heading menu item formats the line; Escape closes an open menu onto its trigger', async () => {
+    await driver.executeScript(() => document.getElementById('editor-textarea').setSelectionRange(0, 0));
+    const trigger = await driver.findElement({ id: 'format-heading-btn' });
+    await trigger.click();
+    assert.equal(await trigger.getAttribute('aria-expanded'), 'true');
+    await driver.findElement({ css: '#format-heading-menu [data-format-command="heading-2"]' }).click();
+    assert.equal((await editorText(driver)).split('\n')[0], '## Editor test');
+    assert.equal(await driver.executeScript(() => document.getElementById('format-heading-menu').hidden), true);
+
+    await trigger.click();
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    const closed = await driver.executeScript(() => [document.getElementById('format-heading-menu').hidden,
+      document.activeElement.id]);
+    assert.deepEqual(closed, [true, 'format-heading-btn']);
+  });
+
+  await t.test('a close request with unsaved edits asks, and Escape keeps the window and the edits', async () => {
+    const edits = await editorText(driver);
+    await driver.executeScript(() => window.close());
+    const dialog = await driver.wait(async () => (await driver.findElements({ css: '.safety-dialog' }))[0], 5000);
+    assert.equal(await dialog.findElement({ css: 'h2' }).getText(), '保存对 Markdown 文件的修改吗？');
+    const labels = await driver.executeScript(() => [...document.querySelectorAll('.safety-dialog-button')].map((b) => b.textContent));
+    assert.deepEqual(labels, ['保存并关闭', '放弃修改', '取消']);
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await driver.wait(async () => (await driver.findElements({ css: '.safety-dialog-overlay' })).length === 0, 5000);
+    assert.equal(await app.exited(1500), null);
+    assert.equal(await editorText(driver), edits);
+  });
+
+  await t.test('leaving with unsaved edits and answering Cancel stays in the editor', async () => {
+    const known = visibleWindows();
+    await driver.findElement({ id: 'close-editor-btn' }).click();
+    const question = await driver.wait(async () => visibleWindows().find((id) => !known.includes(id)), 10000);
+    await sleep(300); // let the box map and take the focus before the key arrives
+    execFileSync('xdotool', ['windowfocus', '--sync', question]);
+    execFileSync('xdotool', ['key', 'Escape']);
+    await driver.wait(async () => !visibleWindows().includes(question), 5000);
+    await sleep(200);
+    const state = await driver.executeScript(() => [document.getElementById('edit-mode-container').style.display,
+      document.getElementById('edit-btn').textContent]);
+    assert.deepEqual(state, ['flex', '完成']);
+  });
+});
+
+test('the split outlives a restart', async (t) => {
+  const first = await startQuillmere();
+  t.after(() => first.stop());
+  await openInEditor(first.driver, writeDocument(DOCUMENT));
+  const divider = await first.driver.findElement({ id: 'editor-resizer' });
+  await first.driver.executeScript(() => document.getElementById('editor-resizer').focus());
+  await first.driver.actions().sendKeys(Key.ARROW_LEFT, Key.ARROW_LEFT, Key.ARROW_LEFT).perform();
+  const stored = await first.driver.executeScript(() => [localStorage.getItem('quillmere_editorSplit'),
+    document.getElementById('editor-workspace').style.getPropertyValue('--editor-split')]);
+  assert.deepEqual(stored, ['44', '44%']);
+  assert.equal(await divider.getAttribute('aria-valuenow'), '44');
+  await first.stop();
+
+  const second = await startQuillmere({ env: { LOCALAPPDATA: first.appData } });
+  t.after(() => second.stop());
+  // The split is applied by the start-up routine, which may still be running.
+  await second.driver.wait(() => second.driver.executeScript(
+    () => document.getElementById('editor-workspace').style.getPropertyValue('--editor-split') !== ''), 5000);
+  const applied = await second.driver.executeScript(() => [
+    document.getElementById('editor-workspace').style.getPropertyValue('--editor-split'),
+    document.getElementById('editor-resizer').getAttribute('aria-valuenow'),
+  ]);
+  assert.deepEqual(applied, ['44%', '44']);
+});
