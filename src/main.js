@@ -2,6 +2,19 @@
 // Sections follow the order in which the page starts.
 
 import { pageTitle, titleFromPath } from '/document-title.js';
+import {
+  DEFAULT_EDITOR_SPLIT,
+  MAX_EDITOR_SPLIT,
+  MIN_EDITOR_SPLIT,
+  createScrollPairSynchronizer,
+  historySnapshotBytes,
+  normalizeEditorSplit,
+  previewRenderDelay,
+  shouldMergeHistory,
+  splitFromPointer,
+  storedEditorSplit,
+  trimHistoryToLimits,
+} from '/editor-safety.js';
 import { exportDocumentText, exportFileName } from '/export-document.js';
 import { externalLinkUrl } from '/external-links.js';
 import {
@@ -9,6 +22,7 @@ import {
   isSameFilePath, launchArgumentPath, withoutMarkdownEnding,
 } from '/file-paths.js';
 import { cleanSearchInput, matchRanges } from '/find-in-page.js';
+import { applyMarkdownFormat } from '/markdown-formatting.js';
 import {
   parseRecentFiles, unexpiredRecentFiles, withRecentFile, withoutRecentFile,
 } from '/recent-files.js';
@@ -199,6 +213,8 @@ async function setupWindowCloseProtection() {
 
 // The actions that the page offers so far, by the names shortcutActions gives.
 const SHORTCUT_HANDLERS = {
+  undo: () => restoreEditorHistory(-1),
+  redo: () => restoreEditorHistory(1),
   showSearchDialog,
   hideSearchDialog,
   zoomIn,
@@ -490,6 +506,7 @@ async function mayDropUnsavedEdits() {
 // the load failed; never rejects.
 export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {}) {
   if (!skipDirtyPrompt && !(await mayDropUnsavedEdits())) return false;
+  if (isEditMode) leaveEditMode();
   if (currentFilePath) await stopWatchingFile();
   if (isSearchDialogVisible) hideSearchDialog();
   showLoadingView();
@@ -519,6 +536,7 @@ export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {
 // Shows Markdown that has no file under the given name; never rejects.
 export async function loadMarkdownContent(markdownText, fileName) {
   if (!(await mayDropUnsavedEdits())) return;
+  if (isEditMode) leaveEditMode();
   if (currentFilePath) {
     await stopWatchingFile();
     currentFilePath = null;
@@ -541,6 +559,445 @@ export async function loadMarkdownContent(markdownText, fileName) {
     console.error('Loading the content failed:', error);
     showLoadFailure('内容加载失败', error);
   }
+}
+
+// ===================================================================================
+// Editor
+// ===================================================================================
+
+const EDITOR_SPLIT_STORAGE_KEY = 'quillmere_editorSplit';
+const EDITOR_SCROLL_SYNC_STORAGE_KEY = 'quillmere_editorScrollSync';
+const LEAVE_EDITOR_QUESTION = '离开编辑器前要先保存修改吗？';
+const SPLIT_KEY_STEP = 2;
+
+// The module runs after the document has been parsed, so the editor's elements exist.
+const editModeContainer = document.getElementById('edit-mode-container');
+const editorTextarea = document.getElementById('editor-textarea');
+const editorPreview = document.getElementById('editor-preview');
+const editorPreviewScroll = editModeContainer.querySelector('.editor-preview-scroll');
+const editorWorkspace = document.getElementById('editor-workspace');
+const editorResizer = document.getElementById('editor-resizer');
+const scrollSyncButton = document.getElementById('scroll-sync-btn');
+const undoEditButton = document.getElementById('undo-edit-btn');
+const redoEditButton = document.getElementById('redo-edit-btn');
+
+let previewRenderTimer = null;
+let previewRenderRequestId = 0;
+let scrollSyncController = null;
+let lastScrollSource = null;
+
+// -- Undo history ------------------------------------------------------------------
+
+let editorHistory = [];
+let editorHistoryIndex = -1;
+let editorHistoryBytes = 0;
+let lastHistoryInputAt = 0;
+let lastHistoryInputType = null;
+
+function editorSnapshot() {
+  return {
+    value: editorTextarea.value,
+    selectionStart: editorTextarea.selectionStart,
+    selectionEnd: editorTextarea.selectionEnd,
+  };
+}
+
+export function updateEditorHistoryButtons() {
+  undoEditButton.disabled = editorHistoryIndex <= 0;
+  redoEditButton.disabled = editorHistoryIndex < 0 || editorHistoryIndex >= editorHistory.length - 1;
+}
+
+export function resetEditorHistory() {
+  const snapshot = editorSnapshot();
+  editorHistory = [snapshot];
+  editorHistoryIndex = 0;
+  editorHistoryBytes = historySnapshotBytes(snapshot);
+  lastHistoryInputAt = 0;
+  lastHistoryInputType = null;
+  updateEditorHistoryButtons();
+}
+
+// Records the text area's state after a change: a quick run of typing replaces the
+// current step, anything else drops the redo branch and appends a step.
+export function recordEditorHistory({ inputType = '', forceBoundary = false } = {}) {
+  const current = editorHistory[editorHistoryIndex];
+  if (current && current.value === editorTextarea.value) {
+    current.selectionStart = editorTextarea.selectionStart;
+    current.selectionEnd = editorTextarea.selectionEnd;
+    return;
+  }
+  const now = performance.now();
+  const merge = shouldMergeHistory({
+    forceBoundary,
+    inputType,
+    lastInputType: lastHistoryInputType,
+    elapsedMs: now - lastHistoryInputAt,
+    historyIndex: editorHistoryIndex,
+  });
+  const snapshot = editorSnapshot();
+  if (merge) {
+    editorHistoryBytes += historySnapshotBytes(snapshot) - historySnapshotBytes(current);
+    editorHistory[editorHistoryIndex] = snapshot;
+  } else {
+    for (const dropped of editorHistory.splice(editorHistoryIndex + 1)) {
+      editorHistoryBytes -= historySnapshotBytes(dropped);
+    }
+    editorHistory.push(snapshot);
+    editorHistoryIndex += 1;
+    editorHistoryBytes += historySnapshotBytes(snapshot);
+    ({ history: editorHistory, historyIndex: editorHistoryIndex, historyBytes: editorHistoryBytes } =
+      trimHistoryToLimits(editorHistory, editorHistoryIndex, editorHistoryBytes));
+  }
+  lastHistoryInputAt = now;
+  lastHistoryInputType = inputType;
+  updateEditorHistoryButtons();
+}
+
+// -1 undoes, +1 redoes.
+export function restoreEditorHistory(direction) {
+  const target = editorHistoryIndex + direction;
+  if (target < 0 || target >= editorHistory.length) return;
+  editorHistoryIndex = target;
+  const snapshot = editorHistory[target];
+  editorTextarea.value = snapshot.value;
+  editorTextarea.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd);
+  updateEditorHistoryButtons();
+  // The next change after an undo or redo always starts a step of its own.
+  lastHistoryInputAt = 0;
+  lastHistoryInputType = null;
+  updateEditorState();
+  editorTextarea.focus();
+}
+
+// -- Editor state ------------------------------------------------------------------
+
+export function updateSaveStatus(text, state = 'saved') {
+  const status = document.getElementById('save-status');
+  status.textContent = text;
+  status.dataset.state = state;
+}
+
+export function updateEditorState() {
+  const text = editorTextarea.value;
+  isDirty = text !== currentRawMarkdown;
+  document.getElementById('editor-character-count').textContent =
+    `${text.length.toLocaleString(document.documentElement.lang)} 个字符`;
+  // A new document can always be saved, even unchanged.
+  document.getElementById('save-markdown-btn').disabled = !isDirty && currentFilePath !== null;
+  if (isDirty) updateSaveStatus('有未保存的修改', 'unsaved');
+  else if (currentFilePath !== null) updateSaveStatus('已保存');
+  else updateSaveStatus('尚未保存到磁盘');
+  document.title = pageTitle(currentTitle, isDirty);
+  schedulePreviewRender();
+}
+
+// -- Live preview ------------------------------------------------------------------
+
+function schedulePreviewRender() {
+  clearTimeout(previewRenderTimer);
+  const requestId = ++previewRenderRequestId;
+  previewRenderTimer = setTimeout(() => {
+    previewRenderTimer = null;
+    renderEditorPreview(requestId);
+  }, previewRenderDelay(editorTextarea.value.length));
+}
+
+function alignPreviewToEditor() {
+  scrollSyncController.syncFrom(editorTextarea);
+}
+
+// Replies arrive in any order: only the newest request for the text still in the editor
+// is shown, and nothing once the editor has been left.
+async function renderEditorPreview(requestId) {
+  if (!isEditMode) return;
+  setupExternalLinkHandling(editorPreview);
+  const text = editorTextarea.value;
+  try {
+    const html = await callHostCommand('parse_markdown', { markdownContent: text });
+    if (!isEditMode || requestId !== previewRenderRequestId || editorTextarea.value !== text) return;
+    editorPreview.innerHTML = sanitizeHTML(html);
+    if (scrollSyncController.isLocked()) {
+      alignPreviewToEditor();
+      requestAnimationFrame(() => {
+        if (isEditMode) alignPreviewToEditor();
+      });
+    }
+  } catch (error) {
+    if (!isEditMode || requestId !== previewRenderRequestId) return;
+    editorPreview.replaceChildren(document.createTextNode('预览不可用：' + messageOf(error)));
+  }
+}
+
+// -- Entering and leaving ----------------------------------------------------------
+
+function scrollEditorPanesToTop() {
+  editorTextarea.scrollTop = 0;
+  editorPreviewScroll.scrollTop = 0;
+}
+
+// The editor always starts from the clean text of the document.
+export async function enterEditMode() {
+  isEditMode = true;
+  lastScrollSource = editorTextarea;
+  editorTextarea.value = currentRawMarkdown;
+  editorTextarea.setSelectionRange(0, 0);
+  editorTextarea.scrollTop = 0;
+  document.getElementById('editor-file-name').textContent = currentTitle;
+  velloquin.style.display = 'none';
+  editModeContainer.style.display = 'flex';
+  editButton.textContent = '完成';
+  resetEditorHistory();
+  updateEditorState();
+  // The entry renders at once; the delayed render that updateEditorState scheduled would
+  // only repeat it.
+  clearTimeout(previewRenderTimer);
+  previewRenderTimer = null;
+  await renderEditorPreview(++previewRenderRequestId);
+  editorTextarea.focus({ preventScroll: true });
+  editorTextarea.setSelectionRange(0, 0);
+  scrollEditorPanesToTop();
+  requestAnimationFrame(scrollEditorPanesToTop);
+}
+
+export function leaveEditMode() {
+  clearTimeout(previewRenderTimer);
+  previewRenderTimer = null;
+  // A render still waiting for the host sees a newer number and drops its reply.
+  previewRenderRequestId += 1;
+  isEditMode = false;
+  velloquin.style.display = 'block';
+  editModeContainer.style.display = 'none';
+  editButton.textContent = '编辑';
+}
+
+export async function toggleEditMode() {
+  if (!isEditMode) {
+    await enterEditMode();
+    return;
+  }
+  if (isDirty) {
+    if (!(await hostBridge.showConfirmDialog(LEAVE_EDITOR_QUESTION))) return;
+    if (isDirty && !(await saveMarkdown())) return;
+  }
+  leaveEditMode();
+}
+
+// -- Input -------------------------------------------------------------------------
+
+// Tab indents instead of moving the focus out of the text area.
+function handleEditorTab(event) {
+  if (event.key !== 'Tab') return;
+  event.preventDefault();
+  editorTextarea.setRangeText('  ', editorTextarea.selectionStart, editorTextarea.selectionEnd, 'end');
+  recordEditorHistory({ inputType: 'insertTab', forceBoundary: true });
+  updateEditorState();
+}
+
+function setupEditorInput() {
+  editorTextarea.addEventListener('input', (event) => {
+    recordEditorHistory({ inputType: event.inputType || 'input' });
+    updateEditorState();
+  });
+  editorTextarea.addEventListener('keydown', handleEditorTab);
+}
+
+// -- Split -------------------------------------------------------------------------
+
+function setEditorSplit(share, { store = true } = {}) {
+  const applied = normalizeEditorSplit(share);
+  editorWorkspace.style.setProperty('--editor-split', `${applied}%`);
+  editorResizer.setAttribute('aria-valuenow', String(Math.round(applied)));
+  if (store) localStorage.setItem(EDITOR_SPLIT_STORAGE_KEY, String(applied));
+}
+
+function currentEditorSplit() {
+  const share = parseFloat(editorWorkspace.style.getPropertyValue('--editor-split'));
+  return Number.isFinite(share) ? share : DEFAULT_EDITOR_SPLIT;
+}
+
+function setEditorSplitFromPointer(event) {
+  const workspace = editorWorkspace.getBoundingClientRect();
+  const share = splitFromPointer({
+    pointerX: event.clientX,
+    workspaceLeft: workspace.left,
+    workspaceWidth: workspace.width,
+    dividerWidth: editorResizer.getBoundingClientRect().width,
+  });
+  if (share !== null) setEditorSplit(share);
+}
+
+const SPLIT_KEYS = {
+  ArrowLeft: () => currentEditorSplit() - SPLIT_KEY_STEP,
+  ArrowRight: () => currentEditorSplit() + SPLIT_KEY_STEP,
+  Home: () => MIN_EDITOR_SPLIT,
+  End: () => MAX_EDITOR_SPLIT,
+};
+
+export function initializeEditorResizer() {
+  setEditorSplit(storedEditorSplit(localStorage.getItem(EDITOR_SPLIT_STORAGE_KEY)), { store: false });
+  const endDrag = () => editorResizer.classList.remove('is-dragging');
+  editorResizer.addEventListener('pointerdown', (event) => {
+    // The panes are stacked and the divider hidden in a narrow window.
+    if (window.matchMedia('(max-width: 900px)').matches) return;
+    editorResizer.setPointerCapture(event.pointerId);
+    editorResizer.classList.add('is-dragging');
+    setEditorSplitFromPointer(event);
+  });
+  editorResizer.addEventListener('pointermove', (event) => {
+    if (editorResizer.hasPointerCapture(event.pointerId)) setEditorSplitFromPointer(event);
+  });
+  editorResizer.addEventListener('pointerup', endDrag);
+  editorResizer.addEventListener('pointercancel', endDrag);
+  editorResizer.addEventListener('lostpointercapture', endDrag);
+  editorResizer.addEventListener('keydown', (event) => {
+    const shareFor = SPLIT_KEYS[event.key];
+    if (!shareFor) return;
+    event.preventDefault();
+    setEditorSplit(shareFor());
+  });
+}
+
+// -- Scroll lock -------------------------------------------------------------------
+
+function updateScrollSyncButton() {
+  const locked = scrollSyncController.isLocked();
+  scrollSyncButton.setAttribute('aria-pressed', String(locked));
+  scrollSyncButton.setAttribute('aria-label', locked ? '解除左右同步滚动' : '锁定左右同步滚动');
+  scrollSyncButton.title = locked ? '已锁定：左右同步滚动，点击解除' : '未锁定：左右独立滚动，点击锁定';
+}
+
+export function initializeEditorScrollSync() {
+  scrollSyncController = createScrollPairSynchronizer(editorTextarea, editorPreviewScroll);
+  scrollSyncController.setLocked(localStorage.getItem(EDITOR_SCROLL_SYNC_STORAGE_KEY) === 'true');
+  for (const pane of [editorTextarea, editorPreviewScroll]) {
+    pane.addEventListener('scroll', () => {
+      if (isEditMode && scrollSyncController.handleScroll(pane)) lastScrollSource = pane;
+    }, { passive: true });
+  }
+  scrollSyncButton.addEventListener('click', () => {
+    const locked = !scrollSyncController.isLocked();
+    // Locking keeps what the user looked at last where it is and moves the other pane.
+    scrollSyncController.setLocked(locked, lastScrollSource || editorTextarea);
+    localStorage.setItem(EDITOR_SCROLL_SYNC_STORAGE_KEY, String(locked));
+    updateScrollSyncButton();
+  });
+  updateScrollSyncButton();
+}
+
+// ===================================================================================
+// Format toolbar
+// ===================================================================================
+
+const formatToolbar = document.getElementById('editor-format-toolbar');
+const formatMenuTriggers = [...formatToolbar.querySelectorAll('[aria-haspopup="menu"]')];
+
+// The text area's selection as it was when the user reached for the toolbar, which
+// takes the focus away from it.
+let savedSelection = null;
+
+function rememberEditorSelection() {
+  if (savedSelection && savedSelection.text === editorTextarea.value) return;
+  savedSelection = {
+    text: editorTextarea.value,
+    selectionStart: editorTextarea.selectionStart,
+    selectionEnd: editorTextarea.selectionEnd,
+    scrollTop: editorTextarea.scrollTop,
+    scrollLeft: editorTextarea.scrollLeft,
+  };
+}
+
+function formatMenuOf(trigger) {
+  return document.getElementById(trigger.getAttribute('aria-controls'));
+}
+
+function closeFormatMenus() {
+  for (const trigger of formatMenuTriggers) {
+    formatMenuOf(trigger).hidden = true;
+    trigger.setAttribute('aria-expanded', 'false');
+  }
+}
+
+function toggleFormatMenu(trigger) {
+  const wasOpen = !formatMenuOf(trigger).hidden;
+  closeFormatMenus();
+  if (wasOpen) return;
+  formatMenuOf(trigger).hidden = false;
+  trigger.setAttribute('aria-expanded', 'true');
+}
+
+function openFormatMenuTrigger() {
+  return formatMenuTriggers.find((trigger) => !formatMenuOf(trigger).hidden) ?? null;
+}
+
+function runFormatCommand(command) {
+  const source = savedSelection && savedSelection.text === editorTextarea.value ? savedSelection : {
+    text: editorTextarea.value,
+    selectionStart: editorTextarea.selectionStart,
+    selectionEnd: editorTextarea.selectionEnd,
+    scrollTop: editorTextarea.scrollTop,
+    scrollLeft: editorTextarea.scrollLeft,
+  };
+  savedSelection = null;
+  const result = applyMarkdownFormat({
+    text: source.text,
+    selectionStart: source.selectionStart,
+    selectionEnd: source.selectionEnd,
+    command,
+  });
+  if (result.text !== source.text) {
+    // Undo gives back the selection the command started from.
+    const current = editorHistory[editorHistoryIndex];
+    if (current && current.value === editorTextarea.value) {
+      current.selectionStart = source.selectionStart;
+      current.selectionEnd = source.selectionEnd;
+    }
+    editorTextarea.value = result.text;
+    editorTextarea.setSelectionRange(result.selectionStart, result.selectionEnd);
+    recordEditorHistory({ inputType: 'formatToolbar', forceBoundary: true });
+    updateEditorState();
+  } else {
+    editorTextarea.setSelectionRange(result.selectionStart, result.selectionEnd);
+  }
+  editorTextarea.focus({ preventScroll: true });
+  editorTextarea.scrollTop = source.scrollTop;
+  editorTextarea.scrollLeft = source.scrollLeft;
+}
+
+export function initializeFormatToolbarMenus() {
+  formatToolbar.addEventListener('pointerdown', (event) => {
+    if (event.target.closest('button')) rememberEditorSelection();
+  });
+  for (const trigger of formatMenuTriggers) {
+    trigger.addEventListener('click', () => {
+      rememberEditorSelection();
+      toggleFormatMenu(trigger);
+    });
+    // A chosen item closes its menu; the click goes on to the toolbar, which runs it.
+    formatMenuOf(trigger).addEventListener('click', (event) => {
+      if (event.target.closest('[data-format-command]')) closeFormatMenus();
+    });
+  }
+  formatToolbar.addEventListener('click', (event) => {
+    const control = event.target.closest('[data-format-command]');
+    if (!control || !isEditMode) return;
+    runFormatCommand(control.dataset.formatCommand);
+  });
+  editorTextarea.addEventListener('input', () => {
+    savedSelection = null;
+  });
+  document.addEventListener('pointerdown', (event) => {
+    if (formatToolbar.contains(event.target)) return;
+    closeFormatMenus();
+    savedSelection = null;
+  });
+  document.addEventListener('keydown', (event) => {
+    const trigger = event.key === 'Escape' ? openFormatMenuTrigger() : null;
+    if (!trigger) return;
+    event.preventDefault();
+    closeFormatMenus();
+    trigger.focus();
+    savedSelection = null;
+  });
 }
 
 // ===================================================================================
@@ -1451,7 +1908,15 @@ async function initializePage() {
   await setupWindowCloseProtection();
   document.getElementById('open-file-btn').addEventListener('click', openFile);
   document.getElementById('recent-files-btn').addEventListener('click', showRecentFiles);
+  editButton.addEventListener('click', toggleEditMode);
   document.getElementById('save-markdown-btn').addEventListener('click', saveMarkdown);
+  document.getElementById('close-editor-btn').addEventListener('click', toggleEditMode);
+  undoEditButton.addEventListener('click', () => restoreEditorHistory(-1));
+  redoEditButton.addEventListener('click', () => restoreEditorHistory(1));
+  initializeEditorResizer();
+  initializeEditorScrollSync();
+  initializeFormatToolbarMenus();
+  setupEditorInput();
   document.getElementById('welcome-open-btn').addEventListener('click', openFile);
   document.getElementById('welcome-sample-btn').addEventListener('click', createNewMarkdown);
   wireExportMenu();
