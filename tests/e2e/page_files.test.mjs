@@ -144,6 +144,10 @@ test('the recent list survives a restart and opens its entries', async (t) => {
   for (const file of [files['gone.md'], files['first.md'], files['second.md']]) {
     assert.deepEqual(await load(before.driver, file), { value: true });
   }
+  // Quit as a user does; the second run shares the web view's data folder, so the first must
+  // be gone before it starts.
+  await before.driver.executeScript(() => window.close());
+  assert.equal(await before.exited(10000), 0);
   await before.stop();
   fs.rmSync(files['gone.md']);
 
