@@ -40,8 +40,16 @@ const editorText = (driver) => driver.executeScript(() => document.getElementByI
 
 test('editor', async (t) => {
   const app = await startQuillmere();
-  t.after(() => app.stop());
   const { driver } = app;
+  t.after(async () => {
+    // Unsaved edits would make the close guard hold the window that the driver closes.
+    await driver.executeScript((clean) => {
+      const editor = document.getElementById('editor-textarea');
+      editor.value = clean;
+      editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText' }));
+    }, DOCUMENT).catch(() => {});
+    await app.stop();
+  });
   const file = writeDocument(DOCUMENT);
   await openInEditor(driver, file);
   const textarea = await driver.findElement({ id: 'editor-textarea' });
