@@ -77,6 +77,8 @@ export async function startQuillmere({ args = [], env = {} } = {}) {
     return null;
   }
 
+  // Ends the session; a program still running afterwards (a close guard holding its window, say)
+  // is ended too, so that it cannot linger into the next test.
   async function stop() {
     try {
       await driver.quit();
@@ -84,6 +86,13 @@ export async function startQuillmere({ args = [], env = {} } = {}) {
       // the program may already be gone
     }
     driverProcess.kill();
+    if ((await exited(2000)) === null && fs.existsSync(`${exitFile}.pid`)) {
+      try {
+        process.kill(Number(fs.readFileSync(`${exitFile}.pid`, 'utf8')), 'SIGKILL');
+      } catch {
+        // already gone
+      }
+    }
   }
 
   return { driver, exited, stop, appData, scratch };

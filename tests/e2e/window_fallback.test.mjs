@@ -12,9 +12,11 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const PROGRAM = path.resolve(here, '../../build/quillmere_hidden_page');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function visibleWindows() {
+function visibleWindows(pid) {
   try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Quillmere$'], { encoding: 'utf8' }).trim();
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '^Quillmere$'], {
+      encoding: 'utf8',
+    }).trim();
   } catch {
     return '';
   }
@@ -28,12 +30,12 @@ test('a window the page never shows is shown after 10 seconds, with a log entry'
   t.after(() => program.kill());
 
   await sleep(5000);
-  assert.equal(visibleWindows(), '', 'hidden before the fallback');
+  assert.equal(visibleWindows(program.pid), '', 'hidden before the fallback');
   assert.equal(fs.existsSync(log), false);
 
-  while (Date.now() - started < 20000 && visibleWindows() === '') await sleep(200);
+  while (Date.now() - started < 20000 && visibleWindows(program.pid) === '') await sleep(200);
   const elapsed = Date.now() - started;
-  assert.notEqual(visibleWindows(), '', 'shown by the fallback');
+  assert.notEqual(visibleWindows(program.pid), '', 'shown by the fallback');
   assert.ok(elapsed >= 10000, `shown after ${elapsed} ms`);
   assert.match(fs.readFileSync(log, 'utf8'), /^\[\d+\] 首屏未在 10 秒内就绪，使用窗口显示兜底。\n$/);
 });
