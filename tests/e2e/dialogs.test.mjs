@@ -6,17 +6,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { inPage, startQuillmere } from './harness.mjs';
+import { inPage, keys, startQuillmere, visibleWindows } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function visibleWindows() {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.'], { encoding: 'utf8' }).trim().split('\n');
-  } catch {
-    return [];
-  }
-}
 
 // Runs the script that opens a dialog and gives the dialog's window.
 async function openDialog(driver, script) {
@@ -32,11 +24,6 @@ async function openDialog(driver, script) {
     await sleep(100);
   }
   throw new Error('no dialog appeared');
-}
-
-function keys(window, ...sequence) {
-  execFileSync('xdotool', ['windowfocus', '--sync', window]);
-  for (const key of sequence) execFileSync('xdotool', ['key', key]);
 }
 
 async function answer(driver) {

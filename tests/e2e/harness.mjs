@@ -1,6 +1,6 @@
 // Starts the real program through WebKitWebDriver, as a browser under test, and ends it again.
 // startQuillmere({ args, env }) gives { driver, exited(timeoutMs), stop(), appData }.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -157,4 +157,19 @@ export function withRecordingBrowser() {
 export function readRecordedUrls(browser) {
   if (!fs.existsSync(browser.log)) return [];
   return fs.readFileSync(browser.log, 'utf8').split('\n').filter((line) => line !== '');
+}
+
+// The X windows on screen, for finding a native dialog by what appeared.
+export function visibleWindows() {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.'], { encoding: 'utf8' }).trim().split('\n');
+  } catch {
+    return [];
+  }
+}
+
+// Focuses the window and presses the keys, as a user at the keyboard would.
+export function keys(window, ...sequence) {
+  execFileSync('xdotool', ['windowfocus', '--sync', window]);
+  for (const key of sequence) execFileSync('xdotool', ['key', key]);
 }

@@ -9,17 +9,10 @@ import path from 'node:path';
 
 import { Key } from 'selenium-webdriver';
 
-import { inPage, startQuillmere } from './harness.mjs';
+import { inPage, startQuillmere, visibleWindows } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function visibleWindows() {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.'], { encoding: 'utf8' }).trim().split('\n');
-  } catch {
-    return [];
-  }
-}
 const DOCUMENT = '# Editor test\n\nsome words here\n';
 
 function writeDocument(text) {

@@ -10,7 +10,7 @@ import path from 'node:path';
 import PizZip from 'pizzip';
 import { By, Key } from 'selenium-webdriver';
 
-import { inPage, startQuillmere } from './harness.mjs';
+import { inPage, keys, startQuillmere } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -76,11 +76,6 @@ async function openWindow(driver, open) {
     await sleep(100);
   }
   throw new Error('no native window appeared');
-}
-
-function keys(window, ...sequence) {
-  execFileSync('xdotool', ['windowfocus', '--sync', window]);
-  for (const key of sequence) execFileSync('xdotool', ['key', key]);
 }
 
 async function waitForFile(file) {

@@ -10,24 +10,11 @@ import { fileURLToPath } from 'node:url';
 
 import { By } from 'selenium-webdriver';
 
-import { inPage, startQuillmere } from './harness.mjs';
+import { inPage, keys, startQuillmere, visibleWindows } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const DRAG_SOURCE = path.resolve(here, '../../build/drag_source');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function visibleWindows() {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.'], { encoding: 'utf8' }).trim().split('\n');
-  } catch {
-    return [];
-  }
-}
-
-function keys(window, ...sequence) {
-  execFileSync('xdotool', ['windowfocus', '--sync', window]);
-  for (const key of sequence) execFileSync('xdotool', ['key', key]);
-}
 
 async function eventually(read, accept, timeoutMs = 8000) {
   const deadline = Date.now() + timeoutMs;
