@@ -14,6 +14,7 @@ import {
   splitFromPointer,
   storedEditorSplit,
   trimHistoryToLimits,
+  LARGE_DOCUMENT_THRESHOLD,
 } from '/editor-safety.js';
 import { exportDocumentText, exportFileName } from '/export-document.js';
 import { externalLinkUrl } from '/external-links.js';
@@ -241,7 +242,6 @@ function installKeyboardDispatcher() {
 // Reading view
 // ===================================================================================
 
-const LARGE_DOCUMENT_THRESHOLD = 512 * 1024;
 const MERMAID_SCRIPT = '/vendor/mermaid.min.js';
 const UNSAVED_EDITS_QUESTION = '当前修改尚未保存，确定要打开另一份文档吗？';
 

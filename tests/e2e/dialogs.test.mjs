@@ -6,24 +6,13 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { inPage, keys, startQuillmere, visibleWindows } from './harness.mjs';
+import { inPage, keys, openNativeWindow, startQuillmere, visibleWindows } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Runs the script that opens a dialog and gives the dialog's window.
-async function openDialog(driver, script) {
-  const known = visibleWindows();
-  await driver.executeScript(script);
-  const deadline = Date.now() + 10000;
-  while (Date.now() < deadline) {
-    const added = visibleWindows().filter((id) => !known.includes(id));
-    if (added.length > 0) {
-      await sleep(300); // let the dialog map and take the focus before keys arrive
-      return added[added.length - 1];
-    }
-    await sleep(100);
-  }
-  throw new Error('no dialog appeared');
+function openDialog(driver, script) {
+  return openNativeWindow(() => driver.executeScript(script), { timeoutMs: 10000, settleMs: 300 });
 }
 
 async function answer(driver) {

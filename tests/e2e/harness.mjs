@@ -173,3 +173,19 @@ export function keys(window, ...sequence) {
   execFileSync('xdotool', ['windowfocus', '--sync', window]);
   for (const key of sequence) execFileSync('xdotool', ['key', key]);
 }
+
+// Runs `open` and gives the native window it made appear, once it has had time to take the focus.
+export async function openNativeWindow(open, { timeoutMs = 15000, settleMs = 500 } = {}) {
+  const known = visibleWindows();
+  await open();
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const added = visibleWindows().filter((id) => !known.includes(id));
+    if (added.length > 0) {
+      await sleep(settleMs);
+      return added[added.length - 1];
+    }
+    await sleep(100);
+  }
+  throw new Error('no native window appeared');
+}

@@ -10,7 +10,7 @@ import path from 'node:path';
 import PizZip from 'pizzip';
 import { By, Key } from 'selenium-webdriver';
 
-import { inPage, keys, startQuillmere } from './harness.mjs';
+import { inPage, keys, openNativeWindow, startQuillmere, visibleWindows } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -54,30 +54,6 @@ async function pressKeys(driver, ...keys) {
   await driver.actions().keyDown(Key.CONTROL).sendKeys(...keys).keyUp(Key.CONTROL).perform();
 }
 
-function visibleWindows() {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.'], { encoding: 'utf8' }).trim().split('\n');
-  } catch {
-    return [];
-  }
-}
-
-// Clicks the element (or runs the script) that opens a native window and gives that window.
-async function openWindow(driver, open) {
-  const known = visibleWindows();
-  await open();
-  const deadline = Date.now() + 15000;
-  while (Date.now() < deadline) {
-    const added = visibleWindows().filter((id) => !known.includes(id));
-    if (added.length > 0) {
-      await sleep(500); // let the window map and take the focus before keys arrive
-      return added[added.length - 1];
-    }
-    await sleep(100);
-  }
-  throw new Error('no native window appeared');
-}
-
 async function waitForFile(file) {
   const deadline = Date.now() + 10000;
   while (Date.now() < deadline) {
@@ -89,7 +65,7 @@ async function waitForFile(file) {
 // Types the target into the save dialog's name field; the success box that follows is
 // dismissed once the file is there.
 async function saveThroughDialog(driver, open, target) {
-  const dialog = await openWindow(driver, open);
+  const dialog = await openNativeWindow(open);
   const known = visibleWindows();
   keys(dialog, 'ctrl+a');
   execFileSync('xdotool', ['type', '--delay', '20', target]);
