@@ -1,6 +1,7 @@
 // Quillmere's page: one document per window, rendered by the host and shown here.
 // Sections follow the order in which the page starts.
 
+import { hasLongMarkRun, hiddenMarkRanges } from '/combining-marks.js';
 import { pageTitle, titleFromPath } from '/document-title.js';
 import {
   DEFAULT_EDITOR_SPLIT,
@@ -308,6 +309,194 @@ function sanitizeDiagram(svg) {
   return diagramPurifier.sanitize(svg, DIAGRAM_SANITIZER_CONFIG);
 }
 
+// -- Drawing in slices -------------------------------------------------------------
+
+// A long document goes into its view a slice at a time: its HTML is parsed a chunk at a
+// time, and each slice of whole top-level nodes is sanitised, bounded, decorated and put
+// in place on its own, so that the page answers between slices. The parse and the
+// sanitiser pass run once over the document, as one sanitising call would run them.
+const HTML_CHUNK_LENGTH = 64 * 1024;
+const SLICE_BUDGET_MS = 12;
+const NODES_PER_SANITIZER_CALL = 32;
+
+// Drawings still going on, by the container they fill.
+const drawingsByContainer = new Map();
+
+// The same configuration as sanitizeHTML, on nodes that it cleans where they are.
+let slicePurifier = null;
+
+function sanitizeInPlace(box) {
+  if (!slicePurifier) {
+    slicePurifier = window.DOMPurify(window);
+    slicePurifier.setConfig({ ...SANITIZER_CONFIG, IN_PLACE: true });
+  }
+  slicePurifier.sanitize(box);
+}
+
+function nextTask() {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+// The top-level nodes of the HTML in document order, parsed as the one-piece sanitiser
+// parses them (a whole document's body). While input remains, the body's last node may
+// still grow, so only the nodes before it are handed out.
+function htmlNodeSource(html) {
+  const parser = document.implementation.createHTMLDocument('');
+  parser.open();
+  // A frameset start tag can still replace the whole body: such HTML is parsed at once.
+  let offset = /<frameset/i.test(html) ? html.length : 0;
+  if (offset > 0) parser.write(html);
+  let leadingWhitespace = /^[\r\n\t ]+/.exec(html)?.[0] ?? '';
+  function parseMore() {
+    if (offset >= html.length) return false;
+    parser.write(html.slice(offset, offset + HTML_CHUNK_LENGTH));
+    offset += HTML_CHUNK_LENGTH;
+    if (offset >= html.length) parser.close();
+    return true;
+  }
+  return {
+    // Moves up to `count` finished nodes into `box`; gives how many it moved.
+    moveNodes(box, count) {
+      let moved = 0;
+      if (leadingWhitespace) {
+        box.append(leadingWhitespace);
+        leadingWhitespace = '';
+      }
+      while (moved < count) {
+        const body = parser.body;
+        const finished = body ? body.childNodes.length - (offset < html.length ? 1 : 0) : 0;
+        if (finished <= 0) {
+          if (parseMore()) continue;
+          break;
+        }
+        const take = Math.min(finished, count - moved);
+        for (let index = 0; index < take; index += 1) box.appendChild(body.firstChild);
+        moved += take;
+      }
+      return moved;
+    },
+  };
+}
+
+// Text of one node past which the view hides the excess of each run of combining marks.
+function hideExcessMarks(textNode) {
+  const text = textNode.nodeValue;
+  const pieces = [];
+  let position = 0;
+  for (const [start, end] of hiddenMarkRanges(text)) {
+    const hidden = document.createElement('span');
+    hidden.hidden = true;
+    hidden.textContent = text.slice(start, end);
+    pieces.push(text.slice(position, start), hidden);
+    position = end;
+  }
+  pieces.push(text.slice(position));
+  textNode.replaceWith(...pieces);
+}
+
+export function boundCombiningMarks(root) {
+  if (!hasLongMarkRun(root.textContent)) return;
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  const long = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (hasLongMarkRun(node.nodeValue)) long.push(node);
+  }
+  for (const node of long) hideExcessMarks(node);
+}
+
+// Sanitised nodes until the deadline, as a fragment of the page's document; null when
+// the source has no nodes left.
+function nextSanitizedSlice(source, deadline) {
+  const fragment = document.createDocumentFragment();
+  let total = 0;
+  do {
+    const box = document.createElement('div');
+    const moved = source.moveNodes(box, NODES_PER_SANITIZER_CALL);
+    if (moved === 0) break;
+    total += moved;
+    sanitizeInPlace(box);
+    fragment.append(...box.childNodes);
+  } while (performance.now() < deadline);
+  return total === 0 ? null : fragment;
+}
+
+function fillsScreen(container) {
+  if (container.getClientRects().length === 0) return true;
+  return container.getBoundingClientRect().bottom >= window.innerHeight;
+}
+
+async function runDrawing(drawing, container, html, decoration, reachFirstScreen) {
+  const source = htmlNodeSource(html);
+  let isFirstSlice = true;
+  let hasFirstScreen = false;
+  while (!drawing.cancelled) {
+    const slice = nextSanitizedSlice(source, performance.now() + SLICE_BUDGET_MS);
+    if (slice) {
+      boundCombiningMarks(slice);
+      const nodes = [...slice.childNodes];
+      // Each slice in a box of its own: a new slice then costs layout for itself only,
+      // where appending to one box with all the document's nodes costs layout for all.
+      const box = document.createElement('div');
+      box.className = 'content-slice';
+      box.append(slice);
+      if (isFirstSlice) container.replaceChildren(box);
+      else container.append(box);
+      isFirstSlice = false;
+      decoration?.addSlice(nodes);
+    }
+    const decorating = decoration?.workUntil(performance.now() + SLICE_BUDGET_MS) ?? false;
+    if (!slice && !decorating) break;
+    if (slice && !hasFirstScreen && fillsScreen(container)) {
+      hasFirstScreen = true;
+      reachFirstScreen();
+    }
+    await nextTask();
+  }
+  if (drawing.cancelled) return false;
+  if (isFirstSlice) container.replaceChildren();
+  reachFirstScreen();
+  await decoration?.finish(() => !drawing.cancelled);
+  return !drawing.cancelled;
+}
+
+// Puts sanitised host HTML into a container, replacing what it held, a slice at a time.
+// A `decoration` gets each slice's top-level nodes once they are in place (`addSlice`),
+// time between slices for work on them (`workUntil`, true while work is left) and, after
+// the last slice, its own awaited `finish(isCurrent)`. Gives `firstScreen`, settled once
+// the container's visible part is drawn, and `done`, settled when the whole document is
+// in (true) or a later drawing into the container took over (false).
+export function drawSanitizedHtml(container, html, decoration = null) {
+  cancelDrawing(container);
+  const drawing = { cancelled: false };
+  if (!window.DOMPurify) {
+    container.innerHTML = sanitizeHTML(html);
+    drawing.firstScreen = drawing.done = Promise.resolve(true);
+    return drawing;
+  }
+  let reachFirstScreen;
+  const firstScreen = new Promise((resolve) => { reachFirstScreen = resolve; });
+  drawing.done = runDrawing(drawing, container, html, decoration, reachFirstScreen).finally(() => {
+    if (drawingsByContainer.get(container) === drawing) drawingsByContainer.delete(container);
+  });
+  drawing.firstScreen = Promise.race([firstScreen, drawing.done]);
+  drawingsByContainer.set(container, drawing);
+  return drawing;
+}
+
+export function cancelDrawing(container) {
+  const drawing = drawingsByContainer.get(container);
+  if (!drawing) return;
+  drawing.cancelled = true;
+  drawingsByContainer.delete(container);
+}
+
+// Settles once the container holds its whole document (at once when nothing is drawing).
+export async function whenDrawn(container) {
+  for (let drawing = drawingsByContainer.get(container); drawing; drawing = drawingsByContainer.get(container)) {
+    await drawing.done;
+  }
+}
+
 // -- Link routing ------------------------------------------------------------------
 
 export function setupExternalLinkHandling(container) {
@@ -335,6 +524,7 @@ function textElement(tagName, className, text) {
 }
 
 function showLoadingView() {
+  cancelDrawing(markdownContent);
   markdownContent.replaceChildren(textElement('div', 'loading-notice', '正在加载…'));
   welcomeScreen.style.display = 'none';
   velloquin.style.display = 'block';
@@ -344,6 +534,7 @@ function showLoadFailure(heading, error) {
   const box = document.createElement('div');
   box.className = 'load-failure';
   box.append(textElement('h3', '', heading), textElement('p', '', messageOf(error)));
+  cancelDrawing(markdownContent);
   markdownContent.replaceChildren(box);
 }
 
@@ -360,8 +551,9 @@ function imageNotice(image) {
   return notice;
 }
 
-function setupImageErrorHandling() {
-  for (const image of markdownContent.querySelectorAll('img')) {
+function setupImageErrorHandling(root) {
+  const images = root instanceof HTMLImageElement ? [root] : root.querySelectorAll('img');
+  for (const image of images) {
     image.addEventListener('error', () => image.replaceWith(imageNotice(image)), { once: true });
   }
 }
@@ -444,7 +636,9 @@ async function drawDiagram(block, index) {
   }
 }
 
-async function processMermaidDiagrams() {
+// One diagram at a time, each in a task of its own, so that many diagrams never hold the
+// page; `isCurrent` turns false once another document has taken the view.
+async function processMermaidDiagrams(isCurrent = () => true) {
   // Drawing one SVG per diagram costs too much on large documents; the code stays.
   if (currentRawMarkdown.length >= LARGE_DOCUMENT_THRESHOLD) return;
   const blocks = [...markdownContent.querySelectorAll('code.language-mermaid')];
@@ -457,7 +651,9 @@ async function processMermaidDiagrams() {
   }
   configureMermaid();
   for (const [index, block] of blocks.entries()) {
+    if (!isCurrent()) return;
     await drawDiagram(block, index);
+    await nextTask();
   }
 }
 
@@ -468,27 +664,58 @@ function declaredLanguage(code) {
   return languageClass ? languageClass.slice('language-'.length) : null;
 }
 
-function applySyntaxHighlighting() {
+function colourCodeBlock(code) {
   const hljs = window.hljs;
-  if (!window.highlightJsReady || !hljs) return;
-  for (const code of markdownContent.querySelectorAll('pre code:not(.hljs)')) {
-    if (code.closest('.mermaid-diagram-container, .mermaid-error')) continue;
-    const language = declaredLanguage(code);
-    if (language !== null && !hljs.getLanguage(language)) continue;
-    try {
-      hljs.highlightElement(code);
-    } catch (error) {
-      console.error('Code block colouring failed:', error);
-    }
+  if (code.closest('.mermaid-diagram-container, .mermaid-error')) return;
+  const language = declaredLanguage(code);
+  if (language !== null && !hljs.getLanguage(language)) return;
+  try {
+    hljs.highlightElement(code);
+    boundCombiningMarks(code);
+  } catch (error) {
+    console.error('Code block colouring failed:', error);
   }
+}
+
+function codeBlocksIn(root) {
+  if (!(root instanceof Element)) return [];
+  const blocks = [...root.querySelectorAll('pre code:not(.hljs)')];
+  if (root.matches('code:not(.hljs)') && root.parentElement?.closest('pre')) blocks.push(root);
+  return blocks;
 }
 
 // -- Loading -----------------------------------------------------------------------
 
-async function decorateReadingView() {
-  setupImageErrorHandling();
-  await processMermaidDiagrams();
-  applySyntaxHighlighting();
+// What a load adds to the drawn document: image notices, code colouring as the slices
+// come in, and the diagrams once the whole document is in.
+function readingViewDecoration() {
+  const uncoloured = [];
+  let next = 0;
+  const colouring = Boolean(window.highlightJsReady && window.hljs);
+  return {
+    addSlice(nodes) {
+      for (const node of nodes) {
+        if (!(node instanceof Element)) continue;
+        setupImageErrorHandling(node);
+        if (colouring) uncoloured.push(...codeBlocksIn(node));
+      }
+    },
+    workUntil(deadline) {
+      while (next < uncoloured.length && performance.now() < deadline) colourCodeBlock(uncoloured[next++]);
+      return next < uncoloured.length;
+    },
+    finish: processMermaidDiagrams,
+  };
+}
+
+function drawReadingView(html, decoration = readingViewDecoration()) {
+  return drawSanitizedHtml(markdownContent, html, decoration);
+}
+
+// Settles once the reading view holds its whole document, diagrams and colours included:
+// find, print and the exports act on all of it.
+export function whenReadingViewDrawn() {
+  return whenDrawn(markdownContent);
 }
 
 function showDocumentControls() {
@@ -504,7 +731,9 @@ async function mayDropUnsavedEdits() {
 
 // Gives true when the document is shown, false when the user kept the unsaved edits or
 // the load failed; never rejects.
-export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {}) {
+// `onFirstScreen` is called once the document's first screen is drawn, before the rest
+// of a long document is in.
+export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false, onFirstScreen = () => {} } = {}) {
   if (!skipDirtyPrompt && !(await mayDropUnsavedEdits())) return false;
   if (isEditMode) leaveEditMode();
   if (currentFilePath) await stopWatchingFile();
@@ -517,14 +746,16 @@ export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {
     currentTitle = titleFromPath(filePath);
     isDirty = false;
     hasExternalFileConflict = false;
-    markdownContent.innerHTML = sanitizeHTML(html);
+    const drawing = drawReadingView(html);
     currentFilePath = filePath;
-    await decorateReadingView();
-    showDocumentControls();
     restoreZoomForFile(filePath);
+    await drawing.firstScreen;
+    showDocumentControls();
     setPageTitle(currentTitle);
     addToRecentFiles(filePath, currentTitle);
+    onFirstScreen();
     await startWatchingFile(filePath);
+    await drawing.done;
     return true;
   } catch (error) {
     console.error('Loading the file failed:', error);
@@ -550,11 +781,12 @@ export async function loadMarkdownContent(markdownText, fileName) {
     currentTitle = fileName;
     isDirty = false;
     hasExternalFileConflict = false;
-    markdownContent.innerHTML = sanitizeHTML(html);
-    await decorateReadingView();
-    showDocumentControls();
+    const drawing = drawReadingView(html);
     resetZoom();
+    await drawing.firstScreen;
+    showDocumentControls();
     setPageTitle(fileName);
+    await drawing.done;
   } catch (error) {
     console.error('Loading the content failed:', error);
     showLoadFailure('内容加载失败', error);
@@ -1037,7 +1269,7 @@ async function launchFilePath() {
   return launchArgumentPath(await callHostCommand('get_launch_args'));
 }
 
-export async function checkLaunchArgs() {
+export async function checkLaunchArgs(onFirstScreen) {
   let filePath;
   try {
     filePath = await launchFilePath();
@@ -1046,7 +1278,7 @@ export async function checkLaunchArgs() {
     return false;
   }
   if (!filePath) return false;
-  await loadMarkdownFile(filePath);
+  await loadMarkdownFile(filePath, { onFirstScreen });
   return true;
 }
 
@@ -1276,6 +1508,7 @@ export function hideRecentFiles() {
 // -- New document ------------------------------------------------------------------
 
 function hideDocumentScreens() {
+  cancelDrawing(markdownContent);
   markdownContent.replaceChildren();
   welcomeScreen.style.display = 'none';
   velloquin.style.display = 'none';
@@ -1361,7 +1594,9 @@ async function refreshReadingViewAfterSave(markdownText) {
   try {
     const html = await callHostCommand('parse_markdown', { markdownContent: markdownText });
     currentMarkdownContent = html;
-    markdownContent.innerHTML = sanitizeHTML(html);
+    const drawing = drawReadingView(html, null);
+    drawing.done.catch((error) => console.error('文件已保存，但刷新阅读视图失败：', error));
+    await drawing.firstScreen;
   } catch (error) {
     console.error('文件已保存，但刷新阅读视图失败：', error);
   }
@@ -1606,8 +1841,14 @@ function onSearchInput() {
   if (fieldText !== searchInput.value) searchInput.value = fieldText;
   if (term === searchTerm) return;
   searchTerm = term;
-  if (term) performSearch(term);
+  if (term) searchWholeDocument(term);
   else clearSearchResults();
+}
+
+// A long document may still be drawing: the search waits for all of it.
+async function searchWholeDocument(term) {
+  await whenReadingViewDrawn();
+  if (term === searchTerm) performSearch(term);
 }
 
 function onSearchKeyDown(event) {
@@ -1782,6 +2023,7 @@ async function exportHtml() {
     });
     if (!filePath) return;
     // The view as rendered: diagrams, colouring and image notices, never unsaved edits.
+    await whenReadingViewDrawn();
     const content = markdownContent ? markdownContent.innerHTML : currentMarkdownContent;
     await callHostCommand('export_html_file', { filePath, htmlContent: generateSelfContainedHtml(content, currentTitle) });
     showMessage('HTML 已成功导出到：' + filePath);
@@ -1811,11 +2053,13 @@ const PRINT_STYLES = `@media print {
 
 const PRINT_SETTLE_MS = 1000;
 
-function printToPdf() {
+async function printToPdf() {
   if (!currentMarkdownContent) {
     showMessage('没有可打印的内容，请先打开一份 Markdown 文档。');
     return;
   }
+  // Paper gets the whole document, also while a long one is still drawing.
+  await whenReadingViewDrawn();
   const zoomBeforePrint = currentZoomLevel;
   try {
     if (zoomBeforePrint !== 100) updateZoomLevel(100);
@@ -1926,9 +2170,12 @@ async function initializePage() {
   await hostBridge.subscribeHostEvent('file-changed', (event) => {
     handleFileChange(event.payload).catch((error) => console.error('Handling an outside change failed:', error));
   });
-  // The launch document is complete before the window shows, and gets a fresh timestamp
+  // The window shows once the launch document's first screen is drawn (the rest of a long
+  // document goes on drawing in the shown window); it gets a fresh timestamp by then,
   // before old entries are dropped.
-  await checkLaunchArgs();
+  await new Promise((resolve) => {
+    checkLaunchArgs(resolve).then(resolve);
+  });
   validateRecentFiles();
 }
 
