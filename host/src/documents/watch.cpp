@@ -6,10 +6,11 @@
 #include <string_view>
 #include <utility>
 
+#include "documents/markdown_files.hpp"
 #include "documents/path_parts.hpp"
 #include "documents/path_policy.hpp"
 #include "documents/sha256_digest.hpp"
-#include "platform/read_whole_file.hpp"
+#include "platform/read_regular_file.hpp"
 #include "util/json_writer.hpp"
 #include "util/panic.hpp"
 
@@ -42,7 +43,7 @@ bool is_own_save(const WatchHandlerState& state) {
     return false;
   }
   // Read and hashed under the lock, so that a save arming a new record waits for this check.
-  Result<std::string> bytes = platform::read_whole_file(state.canonical_path);
+  Result<std::string> bytes = platform::read_regular_file(state.canonical_path, MAX_MARKDOWN_BYTES);
   if (!bytes || !control->expected_hash) return true;
   if (sha256_digest(bytes.value()) == *control->expected_hash) return true;
   clear_self_save_record(*control);
