@@ -189,3 +189,28 @@ export async function openNativeWindow(open, { timeoutMs = 15000, settleMs = 500
   }
   throw new Error('no native window appeared');
 }
+
+async function waitForFile(file, deadline) {
+  while (!fs.existsSync(file) && Date.now() < deadline) await sleep(100);
+}
+
+// Runs `open`, types the target into the save dialog that appears and dismisses the success box
+// that follows once the file is there.
+export async function saveThroughDialog(open, target) {
+  const dialog = await openNativeWindow(open);
+  const known = visibleWindows();
+  keys(dialog, 'ctrl+a');
+  execFileSync('xdotool', ['type', '--delay', '20', target]);
+  keys(dialog, 'Return');
+  await waitForFile(target, Date.now() + 10000);
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    const box = visibleWindows().find((id) => !known.includes(id) && id !== dialog);
+    if (box) {
+      await sleep(300);
+      keys(box, 'Return');
+      return;
+    }
+    await sleep(100);
+  }
+}
