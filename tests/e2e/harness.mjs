@@ -1,5 +1,5 @@
 // Starts the real program through WebKitWebDriver, as a browser under test, and ends it again.
-// startQuillmere({ args, env }) gives { driver, exited(timeoutMs), stop(), appData }.
+// startQuillmere({ args, env, cwd }) gives { driver, exited(timeoutMs), stop(), appData }.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -60,12 +60,14 @@ export function writeDocuments(files) {
   }));
 }
 
-export async function startQuillmere({ args = [], env = {} } = {}) {
+export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-e2e-'));
   const appData = path.join(scratch, 'appdata');
   const exitFile = path.join(scratch, 'exit-code');
   const port = await freePort();
+  // The driver starts the program in its own working folder.
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
+    cwd,
     env: {
       ...process.env,
       LOCALAPPDATA: appData,
