@@ -224,3 +224,26 @@ export async function typeChosenPath(chooser, file) {
     await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
   }
 }
+
+async function waitForFile(file, deadline) {
+  while (!fs.existsSync(file) && Date.now() < deadline) await sleep(100);
+}
+
+// Runs `open`, gives the save dialog that appears the target and dismisses the success box that
+// follows once the file is there.
+export async function saveThroughDialog(open, target) {
+  const dialog = await openNativeWindow(open);
+  const known = visibleWindows();
+  await typeChosenPath(dialog, target);
+  await waitForFile(target, Date.now() + 10000);
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    const box = visibleWindows().find((id) => !known.includes(id) && id !== dialog);
+    if (box) {
+      await sleep(300);
+      keys(box, 'Return');
+      return;
+    }
+    await sleep(100);
+  }
+}
