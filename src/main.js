@@ -16,18 +16,19 @@ import {
   trimHistoryToLimits,
   LARGE_DOCUMENT_THRESHOLD,
 } from '/editor-safety.js';
-import { exportDocumentText, exportFileName } from '/export-document.js';
-import { externalLinkUrl } from '/external-links.js';
+import { exportDocumentText, exportFileName, isDarkSchemeRule } from '/export-document.js';
+import { linkClickAction } from '/external-links.js';
 import {
   MARKDOWN_EXTENSIONS, conflictCopyDefaultPath, firstMarkdownPath, firstSaveName, hasMarkdownEnding,
   isSameFilePath, launchArgumentPath, withoutMarkdownEnding,
 } from '/file-paths.js';
 import { cleanSearchInput, matchRanges } from '/find-in-page.js';
+import { textToSave, withLineFeeds } from '/line-breaks.js';
 import { applyMarkdownFormat } from '/markdown-formatting.js';
 import {
   parseRecentFiles, unexpiredRecentFiles, withRecentFile, withoutRecentFile,
 } from '/recent-files.js';
-import { shortcutActions } from '/keyboard-shortcuts.js';
+import { isTabKey, shortcutActions } from '/keyboard-shortcuts.js';
 import { MAX_ZOOM, MIN_ZOOM, ZOOM_STEP, clampZoomLevel, zoomedContentStyle } from '/zoom-level.js';
 
 // ===================================================================================
@@ -78,10 +79,20 @@ function setPageTitle(documentTitle) {
 
 // -- Lazy script loader ------------------------------------------------------------
 
+// A global that a script defined, or undefined. An element with that id in a document is a
+// named property of the window too, so a plain read would take the element for the library:
+// only the window's own properties count.
+function scriptGlobal(name) {
+  return Object.hasOwn(window, name) ? window[name] : undefined;
+}
+
 const scriptLoads = new Map();
 
+// isReady gives what the script provides (the library) once it has run, else a false value;
+// the load resolves to that, and callers keep it rather than reading the window again.
 export function loadLocalScript(path, isReady) {
-  if (isReady()) return Promise.resolve();
+  const ready = isReady();
+  if (ready) return Promise.resolve(ready);
   const known = scriptLoads.get(path);
   if (known) return known;
   const load = new Promise((resolve, reject) => {
@@ -89,7 +100,8 @@ export function loadLocalScript(path, isReady) {
     script.src = path;
     script.async = true;
     script.addEventListener('load', () => {
-      if (isReady()) resolve();
+      const provided = isReady();
+      if (provided) resolve(provided);
       else reject(new Error('组件未就绪：' + path));
     });
     script.addEventListener('error', () => reject(new Error('组件加载失败：' + path)));
@@ -123,6 +135,14 @@ function buildDialogButton(choice, finish) {
   return button;
 }
 
+// How to finish each dialog on screen; each one asks about the document being shown.
+const openDialogFinishers = new Set();
+
+// Answers every open question "cancel": it was about a document that is being replaced.
+function dismissThreeChoiceDialogs() {
+  for (const finish of [...openDialogFinishers]) finish('cancel');
+}
+
 // Gives the value of the chosen DialogChoice; Escape gives "cancel" whatever the choices.
 export function showThreeChoiceDialog({ title, message, choices }) {
   isSafetyDialogOpen = true;
@@ -148,6 +168,7 @@ export function showThreeChoiceDialog({ title, message, choices }) {
       finish('cancel');
     };
     function finish(value) {
+      openDialogFinishers.delete(finish);
       document.removeEventListener('keydown', onKeyDown, true);
       overlay.remove();
       isSafetyDialogOpen = false;
@@ -159,6 +180,7 @@ export function showThreeChoiceDialog({ title, message, choices }) {
     overlay.appendChild(dialog);
     document.body.appendChild(overlay);
     document.addEventListener('keydown', onKeyDown, true);
+    openDialogFinishers.add(finish);
     actions.querySelector('.safety-dialog-button.primary')?.focus();
   });
 }
@@ -246,6 +268,8 @@ const MERMAID_SCRIPT = '/vendor/mermaid.min.js';
 const UNSAVED_EDITS_QUESTION = '当前修改尚未保存，确定要打开另一份文档吗？';
 
 let mermaidInitialized = false;
+// The diagram library as its script defined it; null until the first document with a diagram.
+let mermaid = null;
 
 // -- Sanitiser ---------------------------------------------------------------------
 
@@ -287,20 +311,22 @@ function escapeHtml(text) {
 }
 
 export function sanitizeHTML(html) {
-  if (!window.DOMPurify) {
+  const purifier = scriptGlobal('DOMPurify');
+  if (!purifier) {
     console.warn('DOMPurify not available, using safe fallback');
     return escapeHtml(html);
   }
-  return window.DOMPurify.sanitize(html, SANITIZER_CONFIG);
+  return purifier.sanitize(html, SANITIZER_CONFIG);
 }
 
 // A separate instance, so that its hook never touches the document sanitiser.
 let diagramPurifier = null;
 
 function sanitizeDiagram(svg) {
-  if (!window.DOMPurify) return '';
+  const purifier = scriptGlobal('DOMPurify');
+  if (!purifier) return '';
   if (!diagramPurifier) {
-    diagramPurifier = window.DOMPurify(window);
+    diagramPurifier = purifier(window);
     diagramPurifier.addHook('uponSanitizeAttribute', (node, data) => {
       if (/^on/i.test(data.attrName)) data.keepAttr = false;
     });
@@ -316,10 +342,11 @@ export function setupExternalLinkHandling(container) {
   container.addEventListener('click', (event) => {
     const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
     if (!link || !container.contains(link)) return;
-    const url = externalLinkUrl(link.getAttribute('href'), window.location.href);
-    if (!url) return;
+    const action = linkClickAction(link.getAttribute('href'), window.location.href);
+    if (action.keep) return;
     event.preventDefault();
-    callHostCommand('open_external_url', { url }).catch((error) => {
+    if (!action.open) return;
+    callHostCommand('open_external_url', { url: action.open }).catch((error) => {
       showMessage('无法打开浏览器链接：' + messageOf(error));
     });
   });
@@ -371,7 +398,7 @@ function setupImageErrorHandling() {
 function configureMermaid() {
   if (mermaidInitialized) return;
   try {
-    window.mermaid.initialize({
+    mermaid.initialize({
       startOnLoad: false,
       theme: 'default',
       securityLevel: 'strict',
@@ -431,7 +458,7 @@ async function drawDiagram(block, index) {
   const target = block.closest('pre') || block;
   const id = `mermaid-diagram-${Date.now()}-${index}`;
   try {
-    const { svg } = await window.mermaid.render(id, source);
+    const { svg } = await mermaid.render(id, source);
     const container = document.createElement('div');
     container.className = 'mermaid-diagram-container';
     container.innerHTML = sanitizeDiagram(svg);
@@ -450,7 +477,7 @@ async function processMermaidDiagrams() {
   const blocks = [...markdownContent.querySelectorAll('code.language-mermaid')];
   if (blocks.length === 0) return;
   try {
-    await loadLocalScript(MERMAID_SCRIPT, () => typeof window.mermaid !== 'undefined');
+    mermaid = await loadLocalScript(MERMAID_SCRIPT, () => scriptGlobal('mermaid'));
   } catch (error) {
     console.error('Mermaid could not be loaded:', error);
     return;
@@ -469,8 +496,8 @@ function declaredLanguage(code) {
 }
 
 function applySyntaxHighlighting() {
-  const hljs = window.hljs;
-  if (!window.highlightJsReady || !hljs) return;
+  const hljs = scriptGlobal('hljs');
+  if (scriptGlobal('highlightJsReady') !== true || !hljs) return;
   for (const code of markdownContent.querySelectorAll('pre code:not(.hljs)')) {
     if (code.closest('.mermaid-diagram-container, .mermaid-error')) continue;
     const language = declaredLanguage(code);
@@ -506,6 +533,7 @@ async function mayDropUnsavedEdits() {
 // the load failed; never rejects.
 export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {}) {
   if (!skipDirtyPrompt && !(await mayDropUnsavedEdits())) return false;
+  dismissThreeChoiceDialogs();
   if (isEditMode) leaveEditMode();
   if (currentFilePath) await stopWatchingFile();
   if (isSearchDialogVisible) hideSearchDialog();
@@ -536,6 +564,7 @@ export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {
 // Shows Markdown that has no file under the given name; never rejects.
 export async function loadMarkdownContent(markdownText, fileName) {
   if (!(await mayDropUnsavedEdits())) return;
+  dismissThreeChoiceDialogs();
   if (isEditMode) leaveEditMode();
   if (currentFilePath) {
     await stopWatchingFile();
@@ -677,9 +706,20 @@ export function updateSaveStatus(text, state = 'saved') {
   status.dataset.state = state;
 }
 
+// The clean text with line feeds only, as the editor gives its text back; kept while the
+// clean text stays the same, since every keystroke compares with it.
+let cleanTextWithLineFeeds = { raw: null, text: '' };
+
+function isEditorTextClean(text) {
+  if (cleanTextWithLineFeeds.raw !== currentRawMarkdown) {
+    cleanTextWithLineFeeds = { raw: currentRawMarkdown, text: withLineFeeds(currentRawMarkdown) };
+  }
+  return withLineFeeds(text) === cleanTextWithLineFeeds.text;
+}
+
 export function updateEditorState() {
   const text = editorTextarea.value;
-  isDirty = text !== currentRawMarkdown;
+  isDirty = !isEditorTextClean(text);
   document.getElementById('editor-character-count').textContent =
     `${text.length.toLocaleString(document.documentElement.lang)} 个字符`;
   // A new document can always be saved, even unchanged.
@@ -786,7 +826,7 @@ export async function toggleEditMode() {
 
 // Tab indents instead of moving the focus out of the text area.
 function handleEditorTab(event) {
-  if (event.key !== 'Tab') return;
+  if (!isTabKey(event)) return;
   event.preventDefault();
   editorTextarea.setRangeText('  ', editorTextarea.selectionStart, editorTextarea.selectionEnd, 'end');
   recordEditorHistory({ inputType: 'insertTab', forceBoundary: true });
@@ -1174,7 +1214,7 @@ export function clearRecentFiles() {
 // File names reach the page from outside; they are sanitised and still set as text.
 function displayText(text) {
   const value = String(text);
-  return window.DOMPurify ? window.DOMPurify.sanitize(value) : value;
+  return scriptGlobal('DOMPurify')?.sanitize(value) ?? value;
 }
 
 function dropdownButton(className, text, tooltip, onClick) {
@@ -1287,6 +1327,7 @@ function hideDocumentScreens() {
 export async function createNewMarkdown() {
   try {
     if (isEditMode && isDirty && !(await hostBridge.showConfirmDialog(NEW_DOCUMENT_QUESTION))) return;
+    dismissThreeChoiceDialogs();
     if (isEditMode) leaveEditMode();
     if (currentFilePath) await stopWatchingFile();
     if (isSearchDialogVisible) hideSearchDialog();
@@ -1333,6 +1374,9 @@ const OUTSIDE_CHANGE_QUESTION = {
 
 let ignoreExternalEventsUntil = 0;
 let isResolvingExternalChange = false;
+// A report arrived while reports were dropped; it may stand for a later write than the one shown.
+let hasDeferredExternalChange = false;
+let deferredChangeTimer = null;
 
 // -- Watching ----------------------------------------------------------------------
 
@@ -1372,7 +1416,8 @@ export async function persistMarkdownFile(filePath) {
   updateSaveStatus('正在保存…', 'saving');
   const previousPath = currentFilePath;
   const editor = document.getElementById('editor-textarea');
-  const markdownText = editor.value;
+  const editorText = editor.value;
+  const markdownText = textToSave(editorText, currentRawMarkdown);
   try {
     await callHostCommand('save_markdown_file', { filePath, markdownContent: markdownText });
   } catch (error) {
@@ -1395,7 +1440,7 @@ export async function persistMarkdownFile(filePath) {
   document.getElementById('save-markdown-btn').disabled = true;
   addToRecentFiles(filePath, currentTitle);
   // Text typed while the host was writing is not saved yet.
-  if (editor.value !== markdownText) updateEditorState();
+  if (editor.value !== editorText) updateEditorState();
   return true;
 }
 
@@ -1410,6 +1455,10 @@ export async function saveMarkdownAsConflictCopy() {
 }
 
 export async function saveMarkdown() {
+  // An outside write still waiting for its quiet window to end is settled first.
+  if (hasDeferredExternalChange && currentFilePath && !hasExternalFileConflict && (await isDeferredChangeUnseen())) {
+    hasExternalFileConflict = true;
+  }
   if (hasExternalFileConflict && currentFilePath) {
     const choice = await showThreeChoiceDialog(SAVE_OVER_CHANGE_QUESTION);
     if (choice === 'copy') return saveMarkdownAsConflictCopy();
@@ -1463,9 +1512,56 @@ async function askAboutOutsideChange(filePath) {
   updateSaveStatus('外部修改冲突尚未处理', 'error');
 }
 
+// Whether the file now differs from the text last loaded or saved, which is what a deferred
+// report can stand for; the report is used up either way.
+async function isDeferredChangeUnseen() {
+  hasDeferredExternalChange = false;
+  const filePath = currentFilePath;
+  try {
+    const text = await callHostCommand('read_file_content', { filePath });
+    return filePath === currentFilePath && text !== currentRawMarkdown;
+  } catch (error) {
+    console.error('Reading the file after a deferred outside change failed:', error);
+    return false;
+  }
+}
+
+async function handleDeferredChange() {
+  deferredChangeTimer = null;
+  if (!hasDeferredExternalChange || isResolvingExternalChange || !currentFilePath) return;
+  // An unsettled conflict already stands for every later write: the next save asks.
+  if (hasExternalFileConflict) {
+    hasDeferredExternalChange = false;
+    return;
+  }
+  if (Date.now() < ignoreExternalEventsUntil) {
+    scheduleDeferredChange();
+    return;
+  }
+  if (await isDeferredChangeUnseen()) await handleFileChange(currentFilePath);
+}
+
+function scheduleDeferredChange() {
+  clearTimeout(deferredChangeTimer);
+  deferredChangeTimer = setTimeout(() => {
+    handleDeferredChange().catch((error) => console.error('Handling an outside change failed:', error));
+  }, Math.max(0, ignoreExternalEventsUntil - Date.now()));
+}
+
+// Reports are dropped in the quiet window and while another is handled, but never lost: a
+// later write in that time (a second save, a writer that writes in parts) is handled once
+// the window ends.
+function deferExternalChange() {
+  hasDeferredExternalChange = true;
+  if (!isResolvingExternalChange) scheduleDeferredChange();
+}
+
 export async function handleFileChange(filePath) {
   if (!isSameFilePath(filePath, currentFilePath)) return;
-  if (Date.now() < ignoreExternalEventsUntil || isResolvingExternalChange) return;
+  if (Date.now() < ignoreExternalEventsUntil || isResolvingExternalChange) {
+    deferExternalChange();
+    return;
+  }
   if (hasExternalFileConflict) {
     updateSaveStatus('磁盘文件仍存在外部修改冲突', 'error');
     return;
@@ -1477,6 +1573,7 @@ export async function handleFileChange(filePath) {
     else await reloadExternallyChangedFile(filePath);
   } finally {
     isResolvingExternalChange = false;
+    if (hasDeferredExternalChange) scheduleDeferredChange();
   }
 }
 
@@ -1749,15 +1846,18 @@ function wireExportMenu() {
 
 // -- HTML export -------------------------------------------------------------------
 
-// Every rule of every sheet, so that the file looks as the reading view does.
+// Every rule of every sheet in its light form, so that the file looks as the reading view
+// does in the light theme: the dark code colours and the dark-scheme rules stay out.
 function copiedStyleRules() {
-  return [...document.styleSheets].map((sheet) => {
-    try {
-      return [...sheet.cssRules].map((rule) => rule.cssText).join('\n');
-    } catch {
-      return '';
-    }
-  }).join('\n');
+  return [...document.styleSheets]
+    .filter((sheet) => sheet.ownerNode?.id !== 'highlight-theme-dark')
+    .map((sheet) => {
+      try {
+        return [...sheet.cssRules].filter((rule) => !isDarkSchemeRule(rule)).map((rule) => rule.cssText).join('\n');
+      } catch {
+        return '';
+      }
+    }).join('\n');
 }
 
 function generateSelfContainedHtml(content, title) {
@@ -1792,9 +1892,11 @@ async function exportHtml() {
 
 // -- Print -------------------------------------------------------------------------
 
-// Paper shows the reading view alone, unscaled, even while the editor hides it on screen.
+// Paper shows the reading view alone, unscaled, even while the editor hides it on screen;
+// the editor and its unsaved text never reach paper.
 const PRINT_STYLES = `@media print {
   .header { display: none !important; }
+  .edit-mode-container { display: none !important; }
   .controls { display: none !important; }
   .zoom-controls { display: none !important; }
   .app { height: auto !important; }
@@ -1840,13 +1942,16 @@ const NO_ORIGINAL_MARKDOWN_TEXT = 'Could not retrieve original markdown content'
 
 // PizZip must be present before the docx library runs.
 const DOCX_SCRIPTS = [
-  ['/vendor/pizzip.min.js', () => typeof window.PizZip !== 'undefined'],
-  ['/vendor/docx.iife.js', () => typeof window.docx !== 'undefined'],
-  ['/docx-generator.js', () => Boolean(window.docxReady) && typeof window.generateDocxFromMarkdown === 'function'],
+  ['/vendor/pizzip.min.js', () => scriptGlobal('PizZip')],
+  ['/vendor/docx.iife.js', () => scriptGlobal('docx')],
+  ['/docx-generator.js', () => scriptGlobal('docxReady') === true && scriptGlobal('generateDocxFromMarkdown')],
 ];
 
+// Gives the generator's function, the last script's.
 async function ensureDocxLoaded() {
-  for (const [path, isReady] of DOCX_SCRIPTS) await loadLocalScript(path, isReady);
+  let provided;
+  for (const [path, isReady] of DOCX_SCRIPTS) provided = await loadLocalScript(path, isReady);
+  return provided;
 }
 
 // The text on disk: edits not yet saved are not exported.
@@ -1873,9 +1978,9 @@ async function exportDocx() {
     return;
   }
   try {
-    await ensureDocxLoaded();
+    const generateDocxFromMarkdown = await ensureDocxLoaded();
     const markdownText = await getOriginalMarkdownContent();
-    const bytes = await window.generateDocxFromMarkdown(markdownText, withoutMarkdownEnding(currentTitle));
+    const bytes = await generateDocxFromMarkdown(markdownText, withoutMarkdownEnding(currentTitle));
     if (!bytes || bytes.length === 0) throw new Error('Generated DOCX is empty');
     const filePath = await chooseSavePath({
       title: '导出 Word 文档',
