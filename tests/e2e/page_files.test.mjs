@@ -226,6 +226,11 @@ test('saving a new document and outside changes while editing', async (t) => {
 
   await t.test('an outside change over unsaved edits asks, and a later save asks again', async () => {
     await sleep(700);
+    // The reload put the caret at the start; these keys go to the end of the text.
+    await driver.executeScript(() => {
+      const editor = document.getElementById('editor-textarea');
+      editor.setSelectionRange(editor.value.length, editor.value.length);
+    });
     await driver.findElement(By.id('editor-textarea')).sendKeys('more');
     fs.writeFileSync(file, '# Outside version\n');
     const asked = await eventually(editor, (state) => state.question !== null);
