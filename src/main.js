@@ -18,17 +18,18 @@ import {
 } from '/editor-safety.js';
 import { createEditorTextView, editorTextOf } from '/editor-text-view.js';
 import { exportDocumentText, exportFileName } from '/export-document.js';
-import { externalLinkUrl } from '/external-links.js';
+import { linkClickAction } from '/external-links.js';
 import {
   MARKDOWN_EXTENSIONS, conflictCopyDefaultPath, firstMarkdownPath, firstSaveName, hasMarkdownEnding,
   isSameFilePath, launchArgumentPath, withoutMarkdownEnding,
 } from '/file-paths.js';
 import { cleanSearchInput, matchRanges } from '/find-in-page.js';
+import { textToSave } from '/line-breaks.js';
 import { applyMarkdownFormat } from '/markdown-formatting.js';
 import {
   parseRecentFiles, unexpiredRecentFiles, withRecentFile, withoutRecentFile,
 } from '/recent-files.js';
-import { shortcutActions } from '/keyboard-shortcuts.js';
+import { isTabKey, shortcutActions } from '/keyboard-shortcuts.js';
 import { MAX_ZOOM, MIN_ZOOM, ZOOM_STEP, clampZoomLevel, zoomedContentStyle } from '/zoom-level.js';
 
 // ===================================================================================
@@ -124,6 +125,14 @@ function buildDialogButton(choice, finish) {
   return button;
 }
 
+// How to finish each dialog on screen; each one asks about the document being shown.
+const openDialogFinishers = new Set();
+
+// Answers every open question "cancel": it was about a document that is being replaced.
+function dismissThreeChoiceDialogs() {
+  for (const finish of [...openDialogFinishers]) finish('cancel');
+}
+
 // Gives the value of the chosen DialogChoice; Escape gives "cancel" whatever the choices.
 export function showThreeChoiceDialog({ title, message, choices }) {
   isSafetyDialogOpen = true;
@@ -149,6 +158,7 @@ export function showThreeChoiceDialog({ title, message, choices }) {
       finish('cancel');
     };
     function finish(value) {
+      openDialogFinishers.delete(finish);
       document.removeEventListener('keydown', onKeyDown, true);
       overlay.remove();
       isSafetyDialogOpen = false;
@@ -160,6 +170,7 @@ export function showThreeChoiceDialog({ title, message, choices }) {
     overlay.appendChild(dialog);
     document.body.appendChild(overlay);
     document.addEventListener('keydown', onKeyDown, true);
+    openDialogFinishers.add(finish);
     actions.querySelector('.safety-dialog-button.primary')?.focus();
   });
 }
@@ -317,10 +328,11 @@ export function setupExternalLinkHandling(container) {
   container.addEventListener('click', (event) => {
     const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
     if (!link || !container.contains(link)) return;
-    const url = externalLinkUrl(link.getAttribute('href'), window.location.href);
-    if (!url) return;
+    const action = linkClickAction(link.getAttribute('href'), window.location.href);
+    if (action.keep) return;
     event.preventDefault();
-    callHostCommand('open_external_url', { url }).catch((error) => {
+    if (!action.open) return;
+    callHostCommand('open_external_url', { url: action.open }).catch((error) => {
       showMessage('无法打开浏览器链接：' + messageOf(error));
     });
   });
@@ -507,6 +519,7 @@ async function mayDropUnsavedEdits() {
 // the load failed; never rejects.
 export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {}) {
   if (!skipDirtyPrompt && !(await mayDropUnsavedEdits())) return false;
+  dismissThreeChoiceDialogs();
   if (isEditMode) leaveEditMode();
   if (currentFilePath) await stopWatchingFile();
   if (isSearchDialogVisible) hideSearchDialog();
@@ -537,6 +550,7 @@ export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {
 // Shows Markdown that has no file under the given name; never rejects.
 export async function loadMarkdownContent(markdownText, fileName) {
   if (!(await mayDropUnsavedEdits())) return;
+  dismissThreeChoiceDialogs();
   if (isEditMode) leaveEditMode();
   if (currentFilePath) {
     await stopWatchingFile();
@@ -803,7 +817,7 @@ export async function toggleEditMode() {
 
 // Tab indents instead of moving the focus out of the text area.
 function handleEditorTab(event) {
-  if (event.key !== 'Tab') return;
+  if (!isTabKey(event)) return;
   event.preventDefault();
   editorTextarea.setRangeText('  ', editorTextarea.selectionStart, editorTextarea.selectionEnd, 'end');
   recordEditorHistory({ inputType: 'insertTab', forceBoundary: true });
@@ -1304,6 +1318,7 @@ function hideDocumentScreens() {
 export async function createNewMarkdown() {
   try {
     if (isEditMode && isDirty && !(await hostBridge.showConfirmDialog(NEW_DOCUMENT_QUESTION))) return;
+    dismissThreeChoiceDialogs();
     if (isEditMode) leaveEditMode();
     if (currentFilePath) await stopWatchingFile();
     if (isSearchDialogVisible) hideSearchDialog();
@@ -1350,6 +1365,9 @@ const OUTSIDE_CHANGE_QUESTION = {
 
 let ignoreExternalEventsUntil = 0;
 let isResolvingExternalChange = false;
+// A report arrived while reports were dropped; it may stand for a later write than the one shown.
+let hasDeferredExternalChange = false;
+let deferredChangeTimer = null;
 
 // -- Watching ----------------------------------------------------------------------
 
@@ -1389,7 +1407,7 @@ export async function persistMarkdownFile(filePath) {
   updateSaveStatus('正在保存…', 'saving');
   const previousPath = currentFilePath;
   const savedDoc = editorText.doc();
-  const markdownText = savedDoc.toString();
+  const markdownText = textToSave(savedDoc.toString(), currentRawMarkdown);
   try {
     await callHostCommand('save_markdown_file', { filePath, markdownContent: markdownText });
   } catch (error) {
@@ -1429,6 +1447,10 @@ export async function saveMarkdownAsConflictCopy() {
 }
 
 export async function saveMarkdown() {
+  // An outside write still waiting for its quiet window to end is settled first.
+  if (hasDeferredExternalChange && currentFilePath && !hasExternalFileConflict && (await isDeferredChangeUnseen())) {
+    hasExternalFileConflict = true;
+  }
   if (hasExternalFileConflict && currentFilePath) {
     const choice = await showThreeChoiceDialog(SAVE_OVER_CHANGE_QUESTION);
     if (choice === 'copy') return saveMarkdownAsConflictCopy();
@@ -1482,9 +1504,56 @@ async function askAboutOutsideChange(filePath) {
   updateSaveStatus('外部修改冲突尚未处理', 'error');
 }
 
+// Whether the file now differs from the text last loaded or saved, which is what a deferred
+// report can stand for; the report is used up either way.
+async function isDeferredChangeUnseen() {
+  hasDeferredExternalChange = false;
+  const filePath = currentFilePath;
+  try {
+    const text = await callHostCommand('read_file_content', { filePath });
+    return filePath === currentFilePath && text !== currentRawMarkdown;
+  } catch (error) {
+    console.error('Reading the file after a deferred outside change failed:', error);
+    return false;
+  }
+}
+
+async function handleDeferredChange() {
+  deferredChangeTimer = null;
+  if (!hasDeferredExternalChange || isResolvingExternalChange || !currentFilePath) return;
+  // An unsettled conflict already stands for every later write: the next save asks.
+  if (hasExternalFileConflict) {
+    hasDeferredExternalChange = false;
+    return;
+  }
+  if (Date.now() < ignoreExternalEventsUntil) {
+    scheduleDeferredChange();
+    return;
+  }
+  if (await isDeferredChangeUnseen()) await handleFileChange(currentFilePath);
+}
+
+function scheduleDeferredChange() {
+  clearTimeout(deferredChangeTimer);
+  deferredChangeTimer = setTimeout(() => {
+    handleDeferredChange().catch((error) => console.error('Handling an outside change failed:', error));
+  }, Math.max(0, ignoreExternalEventsUntil - Date.now()));
+}
+
+// Reports are dropped in the quiet window and while another is handled, but never lost: a
+// later write in that time (a second save, a writer that writes in parts) is handled once
+// the window ends.
+function deferExternalChange() {
+  hasDeferredExternalChange = true;
+  if (!isResolvingExternalChange) scheduleDeferredChange();
+}
+
 export async function handleFileChange(filePath) {
   if (!isSameFilePath(filePath, currentFilePath)) return;
-  if (Date.now() < ignoreExternalEventsUntil || isResolvingExternalChange) return;
+  if (Date.now() < ignoreExternalEventsUntil || isResolvingExternalChange) {
+    deferExternalChange();
+    return;
+  }
   if (hasExternalFileConflict) {
     updateSaveStatus('磁盘文件仍存在外部修改冲突', 'error');
     return;
@@ -1496,6 +1565,7 @@ export async function handleFileChange(filePath) {
     else await reloadExternallyChangedFile(filePath);
   } finally {
     isResolvingExternalChange = false;
+    if (hasDeferredExternalChange) scheduleDeferredChange();
   }
 }
 

@@ -39,6 +39,27 @@ async function waitForDriver(port, deadline) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Reads until the value is accepted or the time is up, and gives the last value read.
+export async function eventually(read, accept, timeoutMs = 8000) {
+  const deadline = Date.now() + timeoutMs;
+  let value = await read();
+  while (!accept(value) && Date.now() < deadline) {
+    await sleep(100);
+    value = await read();
+  }
+  return value;
+}
+
+// Writes each {name: text} into one new folder and gives {name: path}.
+export function writeDocuments(files) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-files-'));
+  return Object.fromEntries(Object.entries(files).map(([name, text]) => {
+    const file = path.join(folder, name);
+    fs.writeFileSync(file, text);
+    return [name, file];
+  }));
+}
+
 export async function startQuillmere({ args = [], env = {} } = {}) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-e2e-'));
   const appData = path.join(scratch, 'appdata');
@@ -188,4 +209,16 @@ export async function openNativeWindow(open, { timeoutMs = 15000, settleMs = 500
     await sleep(100);
   }
   throw new Error('no native window appeared');
+}
+
+// Types a path into the file chooser's name field and accepts it; the completion pop-up of the
+// location may take the first Return.
+export async function typeChosenPath(chooser, file) {
+  keys(chooser, 'ctrl+a');
+  execFileSync('xdotool', ['type', '--delay', '20', file]);
+  for (let press = 0; press < 3 && visibleWindows().includes(chooser); press++) {
+    await sleep(300);
+    keys(chooser, 'Return');
+    await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
+  }
 }
