@@ -17,7 +17,7 @@ import {
   LARGE_DOCUMENT_THRESHOLD,
 } from '/editor-safety.js';
 import { createEditorTextView, editorTextOf } from '/editor-text-view.js';
-import { exportDocumentText, exportFileName } from '/export-document.js';
+import { exportDocumentText, exportFileName, isDarkSchemeRule } from '/export-document.js';
 import { linkClickAction } from '/external-links.js';
 import {
   MARKDOWN_EXTENSIONS, conflictCopyDefaultPath, firstMarkdownPath, firstSaveName, hasMarkdownEnding,
@@ -80,10 +80,20 @@ function setPageTitle(documentTitle) {
 
 // -- Lazy script loader ------------------------------------------------------------
 
+// A global that a script defined, or undefined. An element with that id in a document is a
+// named property of the window too, so a plain read would take the element for the library:
+// only the window's own properties count.
+function scriptGlobal(name) {
+  return Object.hasOwn(window, name) ? window[name] : undefined;
+}
+
 const scriptLoads = new Map();
 
+// isReady gives what the script provides (the library) once it has run, else a false value;
+// the load resolves to that, and callers keep it rather than reading the window again.
 export function loadLocalScript(path, isReady) {
-  if (isReady()) return Promise.resolve();
+  const ready = isReady();
+  if (ready) return Promise.resolve(ready);
   const known = scriptLoads.get(path);
   if (known) return known;
   const load = new Promise((resolve, reject) => {
@@ -91,7 +101,8 @@ export function loadLocalScript(path, isReady) {
     script.src = path;
     script.async = true;
     script.addEventListener('load', () => {
-      if (isReady()) resolve();
+      const provided = isReady();
+      if (provided) resolve(provided);
       else reject(new Error('组件未就绪：' + path));
     });
     script.addEventListener('error', () => reject(new Error('组件加载失败：' + path)));
@@ -258,6 +269,8 @@ const MERMAID_SCRIPT = '/vendor/mermaid.min.js';
 const UNSAVED_EDITS_QUESTION = '当前修改尚未保存，确定要打开另一份文档吗？';
 
 let mermaidInitialized = false;
+// The diagram library as its script defined it; null until the first document with a diagram.
+let mermaid = null;
 
 // -- Sanitiser ---------------------------------------------------------------------
 
@@ -299,20 +312,22 @@ function escapeHtml(text) {
 }
 
 export function sanitizeHTML(html) {
-  if (!window.DOMPurify) {
+  const purifier = scriptGlobal('DOMPurify');
+  if (!purifier) {
     console.warn('DOMPurify not available, using safe fallback');
     return escapeHtml(html);
   }
-  return window.DOMPurify.sanitize(html, SANITIZER_CONFIG);
+  return purifier.sanitize(html, SANITIZER_CONFIG);
 }
 
 // A separate instance, so that its hook never touches the document sanitiser.
 let diagramPurifier = null;
 
 function sanitizeDiagram(svg) {
-  if (!window.DOMPurify) return '';
+  const purifier = scriptGlobal('DOMPurify');
+  if (!purifier) return '';
   if (!diagramPurifier) {
-    diagramPurifier = window.DOMPurify(window);
+    diagramPurifier = purifier(window);
     diagramPurifier.addHook('uponSanitizeAttribute', (node, data) => {
       if (/^on/i.test(data.attrName)) data.keepAttr = false;
     });
@@ -384,7 +399,7 @@ function setupImageErrorHandling() {
 function configureMermaid() {
   if (mermaidInitialized) return;
   try {
-    window.mermaid.initialize({
+    mermaid.initialize({
       startOnLoad: false,
       theme: 'default',
       securityLevel: 'strict',
@@ -444,7 +459,7 @@ async function drawDiagram(block, index) {
   const target = block.closest('pre') || block;
   const id = `mermaid-diagram-${Date.now()}-${index}`;
   try {
-    const { svg } = await window.mermaid.render(id, source);
+    const { svg } = await mermaid.render(id, source);
     const container = document.createElement('div');
     container.className = 'mermaid-diagram-container';
     container.innerHTML = sanitizeDiagram(svg);
@@ -463,7 +478,7 @@ async function processMermaidDiagrams() {
   const blocks = [...markdownContent.querySelectorAll('code.language-mermaid')];
   if (blocks.length === 0) return;
   try {
-    await loadLocalScript(MERMAID_SCRIPT, () => typeof window.mermaid !== 'undefined');
+    mermaid = await loadLocalScript(MERMAID_SCRIPT, () => scriptGlobal('mermaid'));
   } catch (error) {
     console.error('Mermaid could not be loaded:', error);
     return;
@@ -482,8 +497,8 @@ function declaredLanguage(code) {
 }
 
 function applySyntaxHighlighting() {
-  const hljs = window.hljs;
-  if (!window.highlightJsReady || !hljs) return;
+  const hljs = scriptGlobal('hljs');
+  if (scriptGlobal('highlightJsReady') !== true || !hljs) return;
   for (const code of markdownContent.querySelectorAll('pre code:not(.hljs)')) {
     if (code.closest('.mermaid-diagram-container, .mermaid-error')) continue;
     const language = declaredLanguage(code);
@@ -1205,7 +1220,7 @@ export function clearRecentFiles() {
 // File names reach the page from outside; they are sanitised and still set as text.
 function displayText(text) {
   const value = String(text);
-  return window.DOMPurify ? window.DOMPurify.sanitize(value) : value;
+  return scriptGlobal('DOMPurify')?.sanitize(value) ?? value;
 }
 
 function dropdownButton(className, text, tooltip, onClick) {
@@ -1919,15 +1934,18 @@ function wireExportMenu() {
 
 // -- HTML export -------------------------------------------------------------------
 
-// Every rule of every sheet, so that the file looks as the reading view does.
+// Every rule of every sheet in its light form, so that the file looks as the reading view
+// does in the light theme: the dark code colours and the dark-scheme rules stay out.
 function copiedStyleRules() {
-  return [...document.styleSheets].map((sheet) => {
-    try {
-      return [...sheet.cssRules].map((rule) => rule.cssText).join('\n');
-    } catch {
-      return '';
-    }
-  }).join('\n');
+  return [...document.styleSheets]
+    .filter((sheet) => sheet.ownerNode?.id !== 'highlight-theme-dark')
+    .map((sheet) => {
+      try {
+        return [...sheet.cssRules].filter((rule) => !isDarkSchemeRule(rule)).map((rule) => rule.cssText).join('\n');
+      } catch {
+        return '';
+      }
+    }).join('\n');
 }
 
 function generateSelfContainedHtml(content, title) {
@@ -1962,9 +1980,11 @@ async function exportHtml() {
 
 // -- Print -------------------------------------------------------------------------
 
-// Paper shows the reading view alone, unscaled, even while the editor hides it on screen.
+// Paper shows the reading view alone, unscaled, even while the editor hides it on screen;
+// the editor and its unsaved text never reach paper.
 const PRINT_STYLES = `@media print {
   .header { display: none !important; }
+  .edit-mode-container { display: none !important; }
   .controls { display: none !important; }
   .zoom-controls { display: none !important; }
   .app { height: auto !important; }
@@ -2010,13 +2030,16 @@ const NO_ORIGINAL_MARKDOWN_TEXT = 'Could not retrieve original markdown content'
 
 // PizZip must be present before the docx library runs.
 const DOCX_SCRIPTS = [
-  ['/vendor/pizzip.min.js', () => typeof window.PizZip !== 'undefined'],
-  ['/vendor/docx.iife.js', () => typeof window.docx !== 'undefined'],
-  ['/docx-generator.js', () => Boolean(window.docxReady) && typeof window.generateDocxFromMarkdown === 'function'],
+  ['/vendor/pizzip.min.js', () => scriptGlobal('PizZip')],
+  ['/vendor/docx.iife.js', () => scriptGlobal('docx')],
+  ['/docx-generator.js', () => scriptGlobal('docxReady') === true && scriptGlobal('generateDocxFromMarkdown')],
 ];
 
+// Gives the generator's function, the last script's.
 async function ensureDocxLoaded() {
-  for (const [path, isReady] of DOCX_SCRIPTS) await loadLocalScript(path, isReady);
+  let provided;
+  for (const [path, isReady] of DOCX_SCRIPTS) provided = await loadLocalScript(path, isReady);
+  return provided;
 }
 
 // The text on disk: edits not yet saved are not exported.
@@ -2043,9 +2066,9 @@ async function exportDocx() {
     return;
   }
   try {
-    await ensureDocxLoaded();
+    const generateDocxFromMarkdown = await ensureDocxLoaded();
     const markdownText = await getOriginalMarkdownContent();
-    const bytes = await window.generateDocxFromMarkdown(markdownText, withoutMarkdownEnding(currentTitle));
+    const bytes = await generateDocxFromMarkdown(markdownText, withoutMarkdownEnding(currentTitle));
     if (!bytes || bytes.length === 0) throw new Error('Generated DOCX is empty');
     const filePath = await chooseSavePath({
       title: '导出 Word 文档',

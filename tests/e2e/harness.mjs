@@ -1,5 +1,5 @@
 // Starts the real program through WebKitWebDriver, as a browser under test, and ends it again.
-// startQuillmere({ args, env }) gives { driver, exited(timeoutMs), stop(), appData }.
+// startQuillmere({ args, env, cwd }) gives { driver, exited(timeoutMs), stop(), appData }.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -60,12 +60,14 @@ export function writeDocuments(files) {
   }));
 }
 
-export async function startQuillmere({ args = [], env = {} } = {}) {
+export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-e2e-'));
   const appData = path.join(scratch, 'appdata');
   const exitFile = path.join(scratch, 'exit-code');
   const port = await freePort();
+  // The driver starts the program in its own working folder.
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
+    cwd,
     env: {
       ...process.env,
       LOCALAPPDATA: appData,
@@ -220,6 +222,29 @@ export async function typeChosenPath(chooser, file) {
     await sleep(300);
     keys(chooser, 'Return');
     await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
+  }
+}
+
+async function waitForFile(file, deadline) {
+  while (!fs.existsSync(file) && Date.now() < deadline) await sleep(100);
+}
+
+// Runs `open`, gives the save dialog that appears the target and dismisses the success box that
+// follows once the file is there.
+export async function saveThroughDialog(open, target) {
+  const dialog = await openNativeWindow(open);
+  const known = visibleWindows();
+  await typeChosenPath(dialog, target);
+  await waitForFile(target, Date.now() + 10000);
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    const box = visibleWindows().find((id) => !known.includes(id) && id !== dialog);
+    if (box) {
+      await sleep(300);
+      keys(box, 'Return');
+      return;
+    }
+    await sleep(100);
   }
 }
 
