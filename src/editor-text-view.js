@@ -4,30 +4,10 @@
 // size. The pane keeps a text area's model: one text whose line breaks are line feeds,
 // one selection, offsets in UTF-16 code units. Its undo stays the page's own, so the
 // view brings none.
-import { EditorSelection, EditorState, Text, Transaction } from '@codemirror/state';
-import { EditorView, keymap, placeholder } from '@codemirror/view';
-import { deleteCharBackwardStrict, insertNewline, standardKeymap } from '@codemirror/commands';
-
-// The view's names for what the user did, most specific first, as the input types a
-// text area's input events carry.
-const USER_EVENT_INPUT_TYPES = [
-  ['input.type.compose', 'insertCompositionText'],
-  ['input.type', 'insertText'],
-  ['input.paste', 'insertFromPaste'],
-  ['input.drop', 'insertFromDrop'],
-  ['move.drop', 'insertFromDrop'],
-  ['delete.backward', 'deleteContentBackward'],
-  ['delete.forward', 'deleteContentForward'],
-  ['delete.cut', 'deleteByCut'],
-  ['delete.selection', 'deleteContent'],
-];
-
-// The input type of a change the user made, or null for one the page made itself.
-export function inputTypeOf(transaction) {
-  if (!transaction.annotation(Transaction.userEvent)) return null;
-  const found = USER_EVENT_INPUT_TYPES.find(([event]) => transaction.isUserEvent(event));
-  return found ? found[1] : 'input';
-}
+import { EditorSelection, EditorState, Text, Transaction } from '/vendor/codemirror-state.js';
+import { EditorView, keymap, placeholder } from '/vendor/codemirror-view.js';
+import { deleteCharBackwardStrict, insertNewline, standardKeymap } from '/vendor/codemirror-commands.js';
+import { inputTypeOfUserEvent } from '/editor-input-types.js';
 
 // A text in the view's form; line breaks of any kind become line feeds, as in a text area.
 export function editorTextOf(text) {
@@ -54,7 +34,7 @@ export function createEditorTextView(placeholderElement, { id, label, placeholde
     EditorView.updateListener.of((update) => {
       if (!update.docChanged) return;
       for (const transaction of update.transactions) {
-        const inputType = inputTypeOf(transaction);
+        const inputType = inputTypeOfUserEvent(transaction.annotation(Transaction.userEvent));
         if (inputType !== null) view.contentDOM.dispatchEvent(new InputEvent('input', { inputType, bubbles: true }));
       }
     }),
