@@ -1,6 +1,7 @@
 // The standalone HTML document that the HTML export writes, and the names exports propose.
 
 import { withoutMarkdownEnding } from './file-paths.js';
+import { TRUSTED_IMAGE_HOSTS } from './trusted-image-hosts.js';
 
 // extension without its dot: "html", "docx".
 export function exportFileName(title, extension) {
@@ -14,6 +15,21 @@ function escapeHtml(text) {
     .replaceAll('<', '&lt;')
     .replaceAll('>', '&gt;')
     .replaceAll('\u00a0', '&nbsp;');
+}
+
+// The exported file keeps the program's promise about remote content wherever it is opened:
+// images from the document's own disk, data URLs and the trusted hosts, and no other fetch
+// of any kind, whatever the document's style values, SVG paint or raw HTML name.
+export const EXPORT_CONTENT_POLICY = [
+  "default-src 'none'",
+  `img-src data: file: ${TRUSTED_IMAGE_HOSTS.map((host) => `https://${host}`).join(' ')}`,
+  "style-src 'unsafe-inline'",
+].join('; ');
+
+// The exported page is light whatever the reader's browser prefers (its body is dark text on
+// white), so rules for a dark colour scheme would draw dark code and table rows on dark.
+export function isDarkSchemeRule(rule) {
+  return /prefers-color-scheme:\s*dark/i.test(rule.media?.mediaText ?? '');
 }
 
 // Rules that make the copied page rules read well as a page of their own, in a browser
@@ -101,6 +117,7 @@ export function exportDocumentText({ content, title, copiedRules, generatedAt })
     '<html lang="en">',
     '<head>',
     '    <meta charset="UTF-8">',
+    `    <meta http-equiv="Content-Security-Policy" content="${EXPORT_CONTENT_POLICY}">`,
     '    <meta name="viewport" content="width=device-width, initial-scale=1.0">',
     `    <title>${safeTitle}</title>`,
     '    <style>',

@@ -20,10 +20,11 @@ export function launchArgumentPath(args) {
   return firstMarkdownPath(args.slice(1));
 }
 
-// Windows paths come in any letter case, so the page takes them as the same file.
+// Exact texts, as the host compares them: on a case-sensitive file system notes.md and
+// Notes.md are two files.
 export function isSameFilePath(left, right) {
   if (!left || !right) return false;
-  return left.toLocaleLowerCase() === right.toLocaleLowerCase();
+  return left === right;
 }
 
 // The exports propose their names from this, with their own ending and no fallback name.

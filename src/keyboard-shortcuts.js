@@ -30,3 +30,9 @@ export function shortcutActions({ key, ctrlKey, shiftKey }, state) {
   return [historyChain(key, ctrlKey, shiftKey, state), pageChain(key, ctrlKey, state)]
     .filter((action) => action !== null);
 }
+
+// WebKitGTK gives Shift+Tab the key "Unidentified" (the X server sends ISO_Left_Tab), so the
+// physical key counts as well.
+export function isTabKey({ key, code }) {
+  return key === 'Tab' || code === 'Tab';
+}

@@ -17,18 +17,21 @@ import {
   trimHistoryToLimits,
   LARGE_DOCUMENT_THRESHOLD,
 } from '/editor-safety.js';
-import { exportDocumentText, exportFileName } from '/export-document.js';
-import { externalLinkUrl } from '/external-links.js';
+import { createEditorTextView, editorTextOf } from '/editor-text-view.js';
+import { exportDocumentText, exportFileName, isDarkSchemeRule } from '/export-document.js';
+import { linkClickAction } from '/external-links.js';
 import {
   MARKDOWN_EXTENSIONS, conflictCopyDefaultPath, firstMarkdownPath, firstSaveName, hasMarkdownEnding,
   isSameFilePath, launchArgumentPath, withoutMarkdownEnding,
 } from '/file-paths.js';
 import { cleanSearchInput, matchRanges } from '/find-in-page.js';
+import { textToSave } from '/line-breaks.js';
 import { applyMarkdownFormat } from '/markdown-formatting.js';
+import { changedRange, chunksOfBlocks } from '/preview-blocks.js';
 import {
   parseRecentFiles, unexpiredRecentFiles, withRecentFile, withoutRecentFile,
 } from '/recent-files.js';
-import { shortcutActions } from '/keyboard-shortcuts.js';
+import { isTabKey, shortcutActions } from '/keyboard-shortcuts.js';
 import { MAX_ZOOM, MIN_ZOOM, ZOOM_STEP, clampZoomLevel, zoomedContentStyle } from '/zoom-level.js';
 
 // ===================================================================================
@@ -79,10 +82,20 @@ function setPageTitle(documentTitle) {
 
 // -- Lazy script loader ------------------------------------------------------------
 
+// A global that a script defined, or undefined. An element with that id in a document is a
+// named property of the window too, so a plain read would take the element for the library:
+// only the window's own properties count.
+function scriptGlobal(name) {
+  return Object.hasOwn(window, name) ? window[name] : undefined;
+}
+
 const scriptLoads = new Map();
 
+// isReady gives what the script provides (the library) once it has run, else a false value;
+// the load resolves to that, and callers keep it rather than reading the window again.
 export function loadLocalScript(path, isReady) {
-  if (isReady()) return Promise.resolve();
+  const ready = isReady();
+  if (ready) return Promise.resolve(ready);
   const known = scriptLoads.get(path);
   if (known) return known;
   const load = new Promise((resolve, reject) => {
@@ -90,7 +103,8 @@ export function loadLocalScript(path, isReady) {
     script.src = path;
     script.async = true;
     script.addEventListener('load', () => {
-      if (isReady()) resolve();
+      const provided = isReady();
+      if (provided) resolve(provided);
       else reject(new Error('组件未就绪：' + path));
     });
     script.addEventListener('error', () => reject(new Error('组件加载失败：' + path)));
@@ -124,6 +138,14 @@ function buildDialogButton(choice, finish) {
   return button;
 }
 
+// How to finish each dialog on screen; each one asks about the document being shown.
+const openDialogFinishers = new Set();
+
+// Answers every open question "cancel": it was about a document that is being replaced.
+function dismissThreeChoiceDialogs() {
+  for (const finish of [...openDialogFinishers]) finish('cancel');
+}
+
 // Gives the value of the chosen DialogChoice; Escape gives "cancel" whatever the choices.
 export function showThreeChoiceDialog({ title, message, choices }) {
   isSafetyDialogOpen = true;
@@ -149,6 +171,7 @@ export function showThreeChoiceDialog({ title, message, choices }) {
       finish('cancel');
     };
     function finish(value) {
+      openDialogFinishers.delete(finish);
       document.removeEventListener('keydown', onKeyDown, true);
       overlay.remove();
       isSafetyDialogOpen = false;
@@ -160,6 +183,7 @@ export function showThreeChoiceDialog({ title, message, choices }) {
     overlay.appendChild(dialog);
     document.body.appendChild(overlay);
     document.addEventListener('keydown', onKeyDown, true);
+    openDialogFinishers.add(finish);
     actions.querySelector('.safety-dialog-button.primary')?.focus();
   });
 }
@@ -247,6 +271,8 @@ const MERMAID_SCRIPT = '/vendor/mermaid.min.js';
 const UNSAVED_EDITS_QUESTION = '当前修改尚未保存，确定要打开另一份文档吗？';
 
 let mermaidInitialized = false;
+// The diagram library as its script defined it; null until the first document with a diagram.
+let mermaid = null;
 
 // -- Sanitiser ---------------------------------------------------------------------
 
@@ -288,20 +314,22 @@ function escapeHtml(text) {
 }
 
 export function sanitizeHTML(html) {
-  if (!window.DOMPurify) {
+  const purifier = scriptGlobal('DOMPurify');
+  if (!purifier) {
     console.warn('DOMPurify not available, using safe fallback');
     return escapeHtml(html);
   }
-  return window.DOMPurify.sanitize(html, SANITIZER_CONFIG);
+  return purifier.sanitize(html, SANITIZER_CONFIG);
 }
 
 // A separate instance, so that its hook never touches the document sanitiser.
 let diagramPurifier = null;
 
 function sanitizeDiagram(svg) {
-  if (!window.DOMPurify) return '';
+  const purifier = scriptGlobal('DOMPurify');
+  if (!purifier) return '';
   if (!diagramPurifier) {
-    diagramPurifier = window.DOMPurify(window);
+    diagramPurifier = purifier(window);
     diagramPurifier.addHook('uponSanitizeAttribute', (node, data) => {
       if (/^on/i.test(data.attrName)) data.keepAttr = false;
     });
@@ -327,7 +355,7 @@ let slicePurifier = null;
 
 function sanitizeInPlace(box) {
   if (!slicePurifier) {
-    slicePurifier = window.DOMPurify(window);
+    slicePurifier = scriptGlobal('DOMPurify')(window);
     slicePurifier.setConfig({ ...SANITIZER_CONFIG, IN_PLACE: true });
   }
   slicePurifier.sanitize(box);
@@ -468,7 +496,7 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
 export function drawSanitizedHtml(container, html, decoration = null) {
   cancelDrawing(container);
   const drawing = { cancelled: false };
-  if (!window.DOMPurify) {
+  if (!scriptGlobal('DOMPurify')) {
     container.innerHTML = sanitizeHTML(html);
     drawing.firstScreen = drawing.done = Promise.resolve(true);
     return drawing;
@@ -505,10 +533,11 @@ export function setupExternalLinkHandling(container) {
   container.addEventListener('click', (event) => {
     const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
     if (!link || !container.contains(link)) return;
-    const url = externalLinkUrl(link.getAttribute('href'), window.location.href);
-    if (!url) return;
+    const action = linkClickAction(link.getAttribute('href'), window.location.href);
+    if (action.keep) return;
     event.preventDefault();
-    callHostCommand('open_external_url', { url }).catch((error) => {
+    if (!action.open) return;
+    callHostCommand('open_external_url', { url: action.open }).catch((error) => {
       showMessage('无法打开浏览器链接：' + messageOf(error));
     });
   });
@@ -563,7 +592,7 @@ function setupImageErrorHandling(root) {
 function configureMermaid() {
   if (mermaidInitialized) return;
   try {
-    window.mermaid.initialize({
+    mermaid.initialize({
       startOnLoad: false,
       theme: 'default',
       securityLevel: 'strict',
@@ -623,7 +652,7 @@ async function drawDiagram(block, index) {
   const target = block.closest('pre') || block;
   const id = `mermaid-diagram-${Date.now()}-${index}`;
   try {
-    const { svg } = await window.mermaid.render(id, source);
+    const { svg } = await mermaid.render(id, source);
     const container = document.createElement('div');
     container.className = 'mermaid-diagram-container';
     container.innerHTML = sanitizeDiagram(svg);
@@ -644,7 +673,7 @@ async function processMermaidDiagrams(isCurrent = () => true) {
   const blocks = [...markdownContent.querySelectorAll('code.language-mermaid')];
   if (blocks.length === 0) return;
   try {
-    await loadLocalScript(MERMAID_SCRIPT, () => typeof window.mermaid !== 'undefined');
+    mermaid = await loadLocalScript(MERMAID_SCRIPT, () => scriptGlobal('mermaid'));
   } catch (error) {
     console.error('Mermaid could not be loaded:', error);
     return;
@@ -665,7 +694,7 @@ function declaredLanguage(code) {
 }
 
 function colourCodeBlock(code) {
-  const hljs = window.hljs;
+  const hljs = scriptGlobal('hljs');
   if (code.closest('.mermaid-diagram-container, .mermaid-error')) return;
   const language = declaredLanguage(code);
   if (language !== null && !hljs.getLanguage(language)) return;
@@ -691,7 +720,7 @@ function codeBlocksIn(root) {
 function readingViewDecoration() {
   const uncoloured = [];
   let next = 0;
-  const colouring = Boolean(window.highlightJsReady && window.hljs);
+  const colouring = scriptGlobal('highlightJsReady') === true && Boolean(scriptGlobal('hljs'));
   return {
     addSlice(nodes) {
       for (const node of nodes) {
@@ -735,6 +764,7 @@ async function mayDropUnsavedEdits() {
 // of a long document is in.
 export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false, onFirstScreen = () => {} } = {}) {
   if (!skipDirtyPrompt && !(await mayDropUnsavedEdits())) return false;
+  dismissThreeChoiceDialogs();
   if (isEditMode) leaveEditMode();
   if (currentFilePath) await stopWatchingFile();
   if (isSearchDialogVisible) hideSearchDialog();
@@ -767,6 +797,7 @@ export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false, onFi
 // Shows Markdown that has no file under the given name; never rejects.
 export async function loadMarkdownContent(markdownText, fileName) {
   if (!(await mayDropUnsavedEdits())) return;
+  dismissThreeChoiceDialogs();
   if (isEditMode) leaveEditMode();
   if (currentFilePath) {
     await stopWatchingFile();
@@ -804,7 +835,13 @@ const SPLIT_KEY_STEP = 2;
 
 // The module runs after the document has been parsed, so the editor's elements exist.
 const editModeContainer = document.getElementById('edit-mode-container');
-const editorTextarea = document.getElementById('editor-textarea');
+const editorText = createEditorTextView(document.getElementById('editor-textarea'), {
+  id: 'editor-textarea',
+  label: 'Markdown文件',
+  placeholderText: '开始编写 Markdown…',
+});
+const editorTextarea = editorText.element;
+const editorScroller = editorText.scroller;
 const editorPreview = document.getElementById('editor-preview');
 const editorPreviewScroll = editModeContainer.querySelector('.editor-preview-scroll');
 const editorWorkspace = document.getElementById('editor-workspace');
@@ -817,6 +854,10 @@ let previewRenderTimer = null;
 let previewRenderRequestId = 0;
 let scrollSyncController = null;
 let lastScrollSource = null;
+// The clean text in the editor's form, made once per clean text: the editor's text is
+// derived from it and shares its unchanged parts, so telling them apart is quick.
+let cleanEditorText = null;
+let cleanEditorTextSource = null;
 
 // -- Undo history ------------------------------------------------------------------
 
@@ -826,12 +867,11 @@ let editorHistoryBytes = 0;
 let lastHistoryInputAt = 0;
 let lastHistoryInputType = null;
 
+// Snapshots hold the editor's text tree, not a copy of the text: successive snapshots
+// share everything but the lines that changed.
 function editorSnapshot() {
-  return {
-    value: editorTextarea.value,
-    selectionStart: editorTextarea.selectionStart,
-    selectionEnd: editorTextarea.selectionEnd,
-  };
+  const { start, end } = editorText.selection();
+  return { value: editorText.doc(), selectionStart: start, selectionEnd: end };
 }
 
 export function updateEditorHistoryButtons() {
@@ -853,9 +893,8 @@ export function resetEditorHistory() {
 // current step, anything else drops the redo branch and appends a step.
 export function recordEditorHistory({ inputType = '', forceBoundary = false } = {}) {
   const current = editorHistory[editorHistoryIndex];
-  if (current && current.value === editorTextarea.value) {
-    current.selectionStart = editorTextarea.selectionStart;
-    current.selectionEnd = editorTextarea.selectionEnd;
+  if (current && current.value === editorText.doc()) {
+    ({ start: current.selectionStart, end: current.selectionEnd } = editorText.selection());
     return;
   }
   const now = performance.now();
@@ -891,14 +930,13 @@ export function restoreEditorHistory(direction) {
   if (target < 0 || target >= editorHistory.length) return;
   editorHistoryIndex = target;
   const snapshot = editorHistory[target];
-  editorTextarea.value = snapshot.value;
-  editorTextarea.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd);
+  editorText.setText(snapshot.value, snapshot.selectionStart, snapshot.selectionEnd);
   updateEditorHistoryButtons();
   // The next change after an undo or redo always starts a step of its own.
   lastHistoryInputAt = 0;
   lastHistoryInputType = null;
   updateEditorState();
-  editorTextarea.focus();
+  editorText.focus();
 }
 
 // -- Editor state ------------------------------------------------------------------
@@ -909,9 +947,19 @@ export function updateSaveStatus(text, state = 'saved') {
   status.dataset.state = state;
 }
 
+function cleanEditorDoc() {
+  if (cleanEditorTextSource !== currentRawMarkdown) {
+    cleanEditorText = editorTextOf(currentRawMarkdown);
+    cleanEditorTextSource = currentRawMarkdown;
+  }
+  return cleanEditorText;
+}
+
+// Runs on every keystroke, so nothing here walks the whole text: the comparison skips
+// the parts the two texts share.
 export function updateEditorState() {
-  const text = editorTextarea.value;
-  isDirty = text !== currentRawMarkdown;
+  const text = editorText.doc();
+  isDirty = !text.eq(cleanEditorDoc());
   document.getElementById('editor-character-count').textContent =
     `${text.length.toLocaleString(document.documentElement.lang)} 个字符`;
   // A new document can always be saved, even unchanged.
@@ -931,11 +979,47 @@ function schedulePreviewRender() {
   previewRenderTimer = setTimeout(() => {
     previewRenderTimer = null;
     renderEditorPreview(requestId);
-  }, previewRenderDelay(editorTextarea.value.length));
+  }, previewRenderDelay(editorText.doc().length));
+}
+
+// What the preview shows, chunk by chunk: the host's HTML of each chunk and the sanitised
+// nodes made from it.
+let previewChunks = [];
+
+// The host's HTML is only parsed here, in a document that runs and loads nothing; what
+// reaches the page is each changed chunk through the sanitiser.
+function hostHtmlChunks(html) {
+  const body = new DOMParser().parseFromString(html, 'text/html').body;
+  return chunksOfBlocks([...body.childNodes].map((node) => (
+    node.nodeType === Node.ELEMENT_NODE ? node.outerHTML : escapeHtml(node.textContent))));
+}
+
+function sanitizedChunk(html) {
+  const template = document.createElement('template');
+  template.innerHTML = sanitizeHTML(html);
+  boundCombiningMarks(template.content);
+  return { html, nodes: [...template.content.childNodes], content: template.content };
+}
+
+// Replaces only the chunks that differ from those shown, so that a keystroke re-lays out
+// the block it changed rather than the whole document.
+function showPreviewHtml(html) {
+  const chunks = hostHtmlChunks(html);
+  const { start, beforeEnd, afterEnd } = changedRange(previewChunks.map((chunk) => chunk.html), chunks);
+  const following = previewChunks.slice(beforeEnd).find((chunk) => chunk.nodes.length > 0);
+  for (const chunk of previewChunks.slice(start, beforeEnd)) {
+    for (const node of chunk.nodes) node.remove();
+  }
+  const fresh = chunks.slice(start, afterEnd).map(sanitizedChunk);
+  const inserted = document.createDocumentFragment();
+  for (const chunk of fresh) inserted.append(chunk.content);
+  editorPreview.insertBefore(inserted, following ? following.nodes[0] : null);
+  previewChunks = [...previewChunks.slice(0, start), ...fresh.map(({ html: chunkHtml, nodes }) => ({ html: chunkHtml, nodes })),
+    ...previewChunks.slice(beforeEnd)];
 }
 
 function alignPreviewToEditor() {
-  scrollSyncController.syncFrom(editorTextarea);
+  scrollSyncController.syncFrom(editorScroller);
 }
 
 // Replies arrive in any order: only the newest request for the text still in the editor
@@ -943,11 +1027,11 @@ function alignPreviewToEditor() {
 async function renderEditorPreview(requestId) {
   if (!isEditMode) return;
   setupExternalLinkHandling(editorPreview);
-  const text = editorTextarea.value;
+  const doc = editorText.doc();
   try {
-    const html = await callHostCommand('parse_markdown', { markdownContent: text });
-    if (!isEditMode || requestId !== previewRenderRequestId || editorTextarea.value !== text) return;
-    editorPreview.innerHTML = sanitizeHTML(html);
+    const html = await callHostCommand('parse_markdown', { markdownContent: doc.toString() });
+    if (!isEditMode || requestId !== previewRenderRequestId || !editorText.doc().eq(doc)) return;
+    showPreviewHtml(html);
     if (scrollSyncController.isLocked()) {
       alignPreviewToEditor();
       requestAnimationFrame(() => {
@@ -956,6 +1040,7 @@ async function renderEditorPreview(requestId) {
     }
   } catch (error) {
     if (!isEditMode || requestId !== previewRenderRequestId) return;
+    previewChunks = [];
     editorPreview.replaceChildren(document.createTextNode('预览不可用：' + messageOf(error)));
   }
 }
@@ -963,17 +1048,16 @@ async function renderEditorPreview(requestId) {
 // -- Entering and leaving ----------------------------------------------------------
 
 function scrollEditorPanesToTop() {
-  editorTextarea.scrollTop = 0;
+  editorScroller.scrollTop = 0;
   editorPreviewScroll.scrollTop = 0;
 }
 
 // The editor always starts from the clean text of the document.
 export async function enterEditMode() {
   isEditMode = true;
-  lastScrollSource = editorTextarea;
-  editorTextarea.value = currentRawMarkdown;
-  editorTextarea.setSelectionRange(0, 0);
-  editorTextarea.scrollTop = 0;
+  lastScrollSource = editorScroller;
+  editorText.setText(cleanEditorDoc(), 0, 0);
+  editorScroller.scrollTop = 0;
   document.getElementById('editor-file-name').textContent = currentTitle;
   velloquin.style.display = 'none';
   editModeContainer.style.display = 'flex';
@@ -985,8 +1069,8 @@ export async function enterEditMode() {
   clearTimeout(previewRenderTimer);
   previewRenderTimer = null;
   await renderEditorPreview(++previewRenderRequestId);
-  editorTextarea.focus({ preventScroll: true });
-  editorTextarea.setSelectionRange(0, 0);
+  editorText.focus();
+  editorText.setSelection(0, 0);
   scrollEditorPanesToTop();
   requestAnimationFrame(scrollEditorPanesToTop);
 }
@@ -1018,7 +1102,7 @@ export async function toggleEditMode() {
 
 // Tab indents instead of moving the focus out of the text area.
 function handleEditorTab(event) {
-  if (event.key !== 'Tab') return;
+  if (!isTabKey(event)) return;
   event.preventDefault();
   editorTextarea.setRangeText('  ', editorTextarea.selectionStart, editorTextarea.selectionEnd, 'end');
   recordEditorHistory({ inputType: 'insertTab', forceBoundary: true });
@@ -1099,9 +1183,9 @@ function updateScrollSyncButton() {
 }
 
 export function initializeEditorScrollSync() {
-  scrollSyncController = createScrollPairSynchronizer(editorTextarea, editorPreviewScroll);
+  scrollSyncController = createScrollPairSynchronizer(editorScroller, editorPreviewScroll);
   scrollSyncController.setLocked(localStorage.getItem(EDITOR_SCROLL_SYNC_STORAGE_KEY) === 'true');
-  for (const pane of [editorTextarea, editorPreviewScroll]) {
+  for (const pane of [editorScroller, editorPreviewScroll]) {
     pane.addEventListener('scroll', () => {
       if (isEditMode && scrollSyncController.handleScroll(pane)) lastScrollSource = pane;
     }, { passive: true });
@@ -1109,7 +1193,7 @@ export function initializeEditorScrollSync() {
   scrollSyncButton.addEventListener('click', () => {
     const locked = !scrollSyncController.isLocked();
     // Locking keeps what the user looked at last where it is and moves the other pane.
-    scrollSyncController.setLocked(locked, lastScrollSource || editorTextarea);
+    scrollSyncController.setLocked(locked, lastScrollSource || editorScroller);
     localStorage.setItem(EDITOR_SCROLL_SYNC_STORAGE_KEY, String(locked));
     updateScrollSyncButton();
   });
@@ -1127,15 +1211,21 @@ const formatMenuTriggers = [...formatToolbar.querySelectorAll('[aria-haspopup="m
 // takes the focus away from it.
 let savedSelection = null;
 
-function rememberEditorSelection() {
-  if (savedSelection && savedSelection.text === editorTextarea.value) return;
-  savedSelection = {
-    text: editorTextarea.value,
-    selectionStart: editorTextarea.selectionStart,
-    selectionEnd: editorTextarea.selectionEnd,
-    scrollTop: editorTextarea.scrollTop,
-    scrollLeft: editorTextarea.scrollLeft,
+// The text is kept as the editor's text tree: the same object while nothing changed.
+function currentEditorSelection() {
+  const { start, end } = editorText.selection();
+  return {
+    text: editorText.doc(),
+    selectionStart: start,
+    selectionEnd: end,
+    scrollTop: editorScroller.scrollTop,
+    scrollLeft: editorScroller.scrollLeft,
   };
+}
+
+function rememberEditorSelection() {
+  if (savedSelection && savedSelection.text === editorText.doc()) return;
+  savedSelection = currentEditorSelection();
 }
 
 function formatMenuOf(trigger) {
@@ -1162,37 +1252,31 @@ function openFormatMenuTrigger() {
 }
 
 function runFormatCommand(command) {
-  const source = savedSelection && savedSelection.text === editorTextarea.value ? savedSelection : {
-    text: editorTextarea.value,
-    selectionStart: editorTextarea.selectionStart,
-    selectionEnd: editorTextarea.selectionEnd,
-    scrollTop: editorTextarea.scrollTop,
-    scrollLeft: editorTextarea.scrollLeft,
-  };
+  const source = savedSelection && savedSelection.text === editorText.doc() ? savedSelection : currentEditorSelection();
   savedSelection = null;
+  const text = source.text.toString();
   const result = applyMarkdownFormat({
-    text: source.text,
+    text,
     selectionStart: source.selectionStart,
     selectionEnd: source.selectionEnd,
     command,
   });
-  if (result.text !== source.text) {
+  if (result.text !== text) {
     // Undo gives back the selection the command started from.
     const current = editorHistory[editorHistoryIndex];
-    if (current && current.value === editorTextarea.value) {
+    if (current && current.value === editorText.doc()) {
       current.selectionStart = source.selectionStart;
       current.selectionEnd = source.selectionEnd;
     }
-    editorTextarea.value = result.text;
-    editorTextarea.setSelectionRange(result.selectionStart, result.selectionEnd);
+    editorText.replaceText(result.text, result.selectionStart, result.selectionEnd);
     recordEditorHistory({ inputType: 'formatToolbar', forceBoundary: true });
     updateEditorState();
   } else {
-    editorTextarea.setSelectionRange(result.selectionStart, result.selectionEnd);
+    editorText.setSelection(result.selectionStart, result.selectionEnd);
   }
-  editorTextarea.focus({ preventScroll: true });
-  editorTextarea.scrollTop = source.scrollTop;
-  editorTextarea.scrollLeft = source.scrollLeft;
+  editorText.focus();
+  editorScroller.scrollTop = source.scrollTop;
+  editorScroller.scrollLeft = source.scrollLeft;
 }
 
 export function initializeFormatToolbarMenus() {
@@ -1406,7 +1490,7 @@ export function clearRecentFiles() {
 // File names reach the page from outside; they are sanitised and still set as text.
 function displayText(text) {
   const value = String(text);
-  return window.DOMPurify ? window.DOMPurify.sanitize(value) : value;
+  return scriptGlobal('DOMPurify')?.sanitize(value) ?? value;
 }
 
 function dropdownButton(className, text, tooltip, onClick) {
@@ -1520,6 +1604,7 @@ function hideDocumentScreens() {
 export async function createNewMarkdown() {
   try {
     if (isEditMode && isDirty && !(await hostBridge.showConfirmDialog(NEW_DOCUMENT_QUESTION))) return;
+    dismissThreeChoiceDialogs();
     if (isEditMode) leaveEditMode();
     if (currentFilePath) await stopWatchingFile();
     if (isSearchDialogVisible) hideSearchDialog();
@@ -1566,6 +1651,9 @@ const OUTSIDE_CHANGE_QUESTION = {
 
 let ignoreExternalEventsUntil = 0;
 let isResolvingExternalChange = false;
+// A report arrived while reports were dropped; it may stand for a later write than the one shown.
+let hasDeferredExternalChange = false;
+let deferredChangeTimer = null;
 
 // -- Watching ----------------------------------------------------------------------
 
@@ -1606,8 +1694,8 @@ async function refreshReadingViewAfterSave(markdownText) {
 export async function persistMarkdownFile(filePath) {
   updateSaveStatus('正在保存…', 'saving');
   const previousPath = currentFilePath;
-  const editor = document.getElementById('editor-textarea');
-  const markdownText = editor.value;
+  const savedDoc = editorText.doc();
+  const markdownText = textToSave(savedDoc.toString(), currentRawMarkdown);
   try {
     await callHostCommand('save_markdown_file', { filePath, markdownContent: markdownText });
   } catch (error) {
@@ -1618,6 +1706,8 @@ export async function persistMarkdownFile(filePath) {
   currentFilePath = filePath;
   currentTitle = titleFromPath(filePath);
   currentRawMarkdown = markdownText;
+  cleanEditorText = savedDoc;
+  cleanEditorTextSource = markdownText;
   hasExternalFileConflict = false;
   const isWatched = isSameFilePath(previousPath, filePath) || (await startWatchingFile(filePath));
   await refreshReadingViewAfterSave(markdownText);
@@ -1630,7 +1720,7 @@ export async function persistMarkdownFile(filePath) {
   document.getElementById('save-markdown-btn').disabled = true;
   addToRecentFiles(filePath, currentTitle);
   // Text typed while the host was writing is not saved yet.
-  if (editor.value !== markdownText) updateEditorState();
+  if (editorText.doc() !== savedDoc) updateEditorState();
   return true;
 }
 
@@ -1645,6 +1735,10 @@ export async function saveMarkdownAsConflictCopy() {
 }
 
 export async function saveMarkdown() {
+  // An outside write still waiting for its quiet window to end is settled first.
+  if (hasDeferredExternalChange && currentFilePath && !hasExternalFileConflict && (await isDeferredChangeUnseen())) {
+    hasExternalFileConflict = true;
+  }
   if (hasExternalFileConflict && currentFilePath) {
     const choice = await showThreeChoiceDialog(SAVE_OVER_CHANGE_QUESTION);
     if (choice === 'copy') return saveMarkdownAsConflictCopy();
@@ -1698,9 +1792,56 @@ async function askAboutOutsideChange(filePath) {
   updateSaveStatus('外部修改冲突尚未处理', 'error');
 }
 
+// Whether the file now differs from the text last loaded or saved, which is what a deferred
+// report can stand for; the report is used up either way.
+async function isDeferredChangeUnseen() {
+  hasDeferredExternalChange = false;
+  const filePath = currentFilePath;
+  try {
+    const text = await callHostCommand('read_file_content', { filePath });
+    return filePath === currentFilePath && text !== currentRawMarkdown;
+  } catch (error) {
+    console.error('Reading the file after a deferred outside change failed:', error);
+    return false;
+  }
+}
+
+async function handleDeferredChange() {
+  deferredChangeTimer = null;
+  if (!hasDeferredExternalChange || isResolvingExternalChange || !currentFilePath) return;
+  // An unsettled conflict already stands for every later write: the next save asks.
+  if (hasExternalFileConflict) {
+    hasDeferredExternalChange = false;
+    return;
+  }
+  if (Date.now() < ignoreExternalEventsUntil) {
+    scheduleDeferredChange();
+    return;
+  }
+  if (await isDeferredChangeUnseen()) await handleFileChange(currentFilePath);
+}
+
+function scheduleDeferredChange() {
+  clearTimeout(deferredChangeTimer);
+  deferredChangeTimer = setTimeout(() => {
+    handleDeferredChange().catch((error) => console.error('Handling an outside change failed:', error));
+  }, Math.max(0, ignoreExternalEventsUntil - Date.now()));
+}
+
+// Reports are dropped in the quiet window and while another is handled, but never lost: a
+// later write in that time (a second save, a writer that writes in parts) is handled once
+// the window ends.
+function deferExternalChange() {
+  hasDeferredExternalChange = true;
+  if (!isResolvingExternalChange) scheduleDeferredChange();
+}
+
 export async function handleFileChange(filePath) {
   if (!isSameFilePath(filePath, currentFilePath)) return;
-  if (Date.now() < ignoreExternalEventsUntil || isResolvingExternalChange) return;
+  if (Date.now() < ignoreExternalEventsUntil || isResolvingExternalChange) {
+    deferExternalChange();
+    return;
+  }
   if (hasExternalFileConflict) {
     updateSaveStatus('磁盘文件仍存在外部修改冲突', 'error');
     return;
@@ -1712,6 +1853,7 @@ export async function handleFileChange(filePath) {
     else await reloadExternallyChangedFile(filePath);
   } finally {
     isResolvingExternalChange = false;
+    if (hasDeferredExternalChange) scheduleDeferredChange();
   }
 }
 
@@ -1783,6 +1925,18 @@ let searchResults = [];
 let currentResultIndex = -1;
 let searchTerm = '';
 let isSearchDialogVisible = false;
+// A search walks and marks the document in slices, so that typing in the field goes on
+// while a large document is searched. Each search or clearing takes the next number;
+// a slice that finds a newer number stops.
+let searchJob = 0;
+let searchMatchCount = 0;
+// The text nodes found with matches, each with its ranges, and how many are marked.
+let pendingMatches = [];
+let markedMatchNodes = 0;
+// What marking replaced: each original text node with the pieces now in its place.
+let markedNodes = [];
+
+const SEARCH_SLICE_MS = 30;
 
 function searchButton(kind, text, tooltip, onClick) {
   const button = textElement('button', `search-btn ${kind}`, text);
@@ -1841,13 +1995,12 @@ function onSearchInput() {
   if (fieldText !== searchInput.value) searchInput.value = fieldText;
   if (term === searchTerm) return;
   searchTerm = term;
-  if (term) searchWholeDocument(term);
-  else clearSearchResults();
+  searchWholeDocument(term);
 }
 
 // A long document may still be drawing: the search waits for all of it.
 async function searchWholeDocument(term) {
-  await whenReadingViewDrawn();
+  if (term) await whenReadingViewDrawn();
   if (term === searchTerm) performSearch(term);
 }
 
@@ -1878,35 +2031,81 @@ function searchableTextNodes() {
   return nodes;
 }
 
-function markMatches(node, ranges) {
+function markMatches({ node, ranges }) {
   const text = node.nodeValue;
   const pieces = [];
   let position = 0;
   for (const [start, end] of ranges) {
-    if (start > position) pieces.push(text.slice(position, start));
+    if (start > position) pieces.push(document.createTextNode(text.slice(position, start)));
     const mark = textElement('span', 'search-highlight', text.slice(start, end));
     mark.setAttribute('data-search-result', String(searchResults.length));
     searchResults.push(mark);
     pieces.push(mark);
     position = end;
   }
-  if (position < text.length) pieces.push(text.slice(position));
+  if (position < text.length) pieces.push(document.createTextNode(text.slice(position)));
   node.replaceWith(...pieces);
+  markedNodes.push({ node, pieces });
 }
 
-function performSearch(term) {
-  clearSearchResults();
-  if (!term || !markdownContent) return;
-  // Collected first: marking splits the nodes that the walk would visit next.
-  for (const node of searchableTextNodes()) {
-    const ranges = matchRanges(node.nodeValue, term);
-    if (ranges.length > 0) markMatches(node, ranges);
+// Marks the found nodes in order until the match of the given number is marked.
+function markMatchesThrough(index) {
+  while (searchResults.length <= index && markedMatchNodes < pendingMatches.length) {
+    markMatches(pendingMatches[markedMatchNodes]);
+    markedMatchNodes += 1;
   }
-  if (searchResults.length > 0) {
+}
+
+const nextSearchSlice = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// Gives a function that, once the current slice has run long enough, waits for the
+// next one; it answers whether search `job` is still the newest.
+function searchSlices(job) {
+  let sliceEnd = performance.now() + SEARCH_SLICE_MS;
+  return async () => {
+    if (performance.now() < sliceEnd) return job === searchJob;
+    await nextSearchSlice();
+    sliceEnd = performance.now() + SEARCH_SLICE_MS;
+    return job === searchJob;
+  };
+}
+
+// Removes the marks of the previous search, then, for a term, finds and marks its matches.
+async function performSearch(term) {
+  const job = startSearchJob();
+  while (!restoreMarkedNodes(performance.now() + SEARCH_SLICE_MS)) {
+    await nextSearchSlice();
+    if (job !== searchJob) return;
+  }
+  if (!term || !markdownContent) return;
+  const goOn = searchSlices(job);
+  // Found first, marked afterwards: marking splits the nodes that the walk would visit
+  // next, and the count can be shown before the marks are all in place.
+  const found = [];
+  let count = 0;
+  const walker = document.createTreeWalker(markdownContent, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (isSearchableText(node)) {
+      const ranges = matchRanges(node.nodeValue, term);
+      if (ranges.length > 0) {
+        found.push({ node, ranges });
+        count += ranges.length;
+      }
+    }
+    if (!(await goOn())) return;
+  }
+  pendingMatches = found;
+  searchMatchCount = count;
+  if (count > 0) {
+    markMatchesThrough(0);
     currentResultIndex = 0;
     showCurrentResult();
   }
   updateSearchCounter();
+  while (markedMatchNodes < pendingMatches.length) {
+    if (!(await goOn())) return;
+    markMatchesThrough(searchResults.length);
+  }
 }
 
 function showCurrentResult() {
@@ -1916,31 +2115,55 @@ function showCurrentResult() {
 }
 
 function navigateResults(direction) {
-  const count = searchResults.length;
+  const count = searchMatchCount;
   if (count === 0) return;
   searchResults[currentResultIndex]?.classList.remove('search-highlight-current');
   currentResultIndex = (currentResultIndex + direction + count) % count;
+  markMatchesThrough(currentResultIndex);
   showCurrentResult();
   updateSearchCounter();
 }
 
 function updateSearchCounter() {
   if (!searchCounter) return;
-  if (searchResults.length > 0) {
-    searchCounter.textContent = `${currentResultIndex + 1}/${searchResults.length}`;
+  if (searchMatchCount > 0) {
+    searchCounter.textContent = `${currentResultIndex + 1}/${searchMatchCount}`;
   } else {
     searchCounter.textContent = searchTerm ? '0/0' : '';
   }
 }
 
-function clearSearchResults() {
-  for (const mark of searchResults) {
-    if (mark.isConnected) mark.replaceWith(document.createTextNode(mark.textContent));
-  }
-  markdownContent?.normalize();
+// Forgets the current search's matches and stops its slices; the marks stay until
+// restored.
+function startSearchJob() {
+  searchJob += 1;
   searchResults = [];
+  pendingMatches = [];
+  markedMatchNodes = 0;
+  searchMatchCount = 0;
   currentResultIndex = -1;
   updateSearchCounter();
+  return searchJob;
+}
+
+// Puts the original text nodes back in place of the marks, newest first, until the
+// deadline; gives whether all are back. Marks of a document that has been replaced
+// meanwhile are no longer in the page and are only forgotten.
+function restoreMarkedNodes(deadline) {
+  while (markedNodes.length > 0) {
+    if (performance.now() >= deadline) return false;
+    const { node, pieces } = markedNodes.pop();
+    if (pieces[0].isConnected) {
+      pieces[0].before(node);
+      for (const piece of pieces) piece.remove();
+    }
+  }
+  return true;
+}
+
+function clearSearchResults() {
+  startSearchJob();
+  restoreMarkedNodes(Infinity);
 }
 
 // ===================================================================================
@@ -1990,15 +2213,18 @@ function wireExportMenu() {
 
 // -- HTML export -------------------------------------------------------------------
 
-// Every rule of every sheet, so that the file looks as the reading view does.
+// Every rule of every sheet in its light form, so that the file looks as the reading view
+// does in the light theme: the dark code colours and the dark-scheme rules stay out.
 function copiedStyleRules() {
-  return [...document.styleSheets].map((sheet) => {
-    try {
-      return [...sheet.cssRules].map((rule) => rule.cssText).join('\n');
-    } catch {
-      return '';
-    }
-  }).join('\n');
+  return [...document.styleSheets]
+    .filter((sheet) => sheet.ownerNode?.id !== 'highlight-theme-dark')
+    .map((sheet) => {
+      try {
+        return [...sheet.cssRules].filter((rule) => !isDarkSchemeRule(rule)).map((rule) => rule.cssText).join('\n');
+      } catch {
+        return '';
+      }
+    }).join('\n');
 }
 
 function generateSelfContainedHtml(content, title) {
@@ -2034,9 +2260,11 @@ async function exportHtml() {
 
 // -- Print -------------------------------------------------------------------------
 
-// Paper shows the reading view alone, unscaled, even while the editor hides it on screen.
+// Paper shows the reading view alone, unscaled, even while the editor hides it on screen;
+// the editor and its unsaved text never reach paper.
 const PRINT_STYLES = `@media print {
   .header { display: none !important; }
+  .edit-mode-container { display: none !important; }
   .controls { display: none !important; }
   .zoom-controls { display: none !important; }
   .app { height: auto !important; }
@@ -2084,13 +2312,16 @@ const NO_ORIGINAL_MARKDOWN_TEXT = 'Could not retrieve original markdown content'
 
 // PizZip must be present before the docx library runs.
 const DOCX_SCRIPTS = [
-  ['/vendor/pizzip.min.js', () => typeof window.PizZip !== 'undefined'],
-  ['/vendor/docx.iife.js', () => typeof window.docx !== 'undefined'],
-  ['/docx-generator.js', () => Boolean(window.docxReady) && typeof window.generateDocxFromMarkdown === 'function'],
+  ['/vendor/pizzip.min.js', () => scriptGlobal('PizZip')],
+  ['/vendor/docx.iife.js', () => scriptGlobal('docx')],
+  ['/docx-generator.js', () => scriptGlobal('docxReady') === true && scriptGlobal('generateDocxFromMarkdown')],
 ];
 
+// Gives the generator's function, the last script's.
 async function ensureDocxLoaded() {
-  for (const [path, isReady] of DOCX_SCRIPTS) await loadLocalScript(path, isReady);
+  let provided;
+  for (const [path, isReady] of DOCX_SCRIPTS) provided = await loadLocalScript(path, isReady);
+  return provided;
 }
 
 // The text on disk: edits not yet saved are not exported.
@@ -2117,9 +2348,9 @@ async function exportDocx() {
     return;
   }
   try {
-    await ensureDocxLoaded();
+    const generateDocxFromMarkdown = await ensureDocxLoaded();
     const markdownText = await getOriginalMarkdownContent();
-    const bytes = await window.generateDocxFromMarkdown(markdownText, withoutMarkdownEnding(currentTitle));
+    const bytes = await generateDocxFromMarkdown(markdownText, withoutMarkdownEnding(currentTitle));
     if (!bytes || bytes.length === 0) throw new Error('Generated DOCX is empty');
     const filePath = await chooseSavePath({
       title: '导出 Word 文档',

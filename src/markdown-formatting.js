@@ -2,6 +2,8 @@
 // new text and selection out, offsets in UTF-16 code units as a text area counts them.
 // A command that cannot use the selection gives text and selection back unchanged.
 
+import { documentLineBreak } from './line-breaks.js';
+
 export const MARKDOWN_FORMAT_COMMANDS = Object.freeze([
   'heading-1', 'heading-2', 'heading-3', 'paragraph',
   'bold', 'italic', 'quote', 'unordered-list', 'ordered-list',
@@ -52,10 +54,6 @@ function linesBetween(text, from, to) {
     if (feed === -1 || end >= to) return lines;
     start = feed + 1;
   }
-}
-
-function documentLineBreak(text) {
-  return text.match(/\r\n|\n|\r/)?.[0] ?? '\n';
 }
 
 const isOnlyLineBreaks = (value) => /^[\r\n]+$/.test(value);

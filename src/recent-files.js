@@ -5,12 +5,17 @@ import { titleFromPath } from './document-title.js';
 export const MAX_RECENT_FILES = 10;
 export const RECENT_FILE_MAX_AGE_MS = 7 * 24 * 60 * 60 * 1000;
 
+function isRecentFileEntry(entry) {
+  return typeof entry === 'object' && entry !== null
+    && typeof entry.path === 'string' && typeof entry.timestamp === 'number';
+}
+
 // An absent value is an empty list; text that is not JSON throws for the caller to report.
 export function parseRecentFiles(storedText) {
   if (storedText === null) return [];
   const list = JSON.parse(storedText);
-  // Anything but a list cannot be updated, and the next write replaces it.
-  return Array.isArray(list) ? list : [];
+  // Anything but a list of entries cannot be updated or shown; the next write drops the rest.
+  return Array.isArray(list) ? list.filter(isRecentFileEntry) : [];
 }
 
 // Paths are compared exactly: D:\a.md and d:\A.md stay two entries.

@@ -17,9 +17,11 @@
     window.highlightJsReady = true;
 
     const darkScheme = window.matchMedia('(prefers-color-scheme: dark)');
+    // The sheets themselves are switched, not their link elements: a disabled link drops its
+    // sheet, and the HTML export copies the light colours whatever the scheme on screen.
     window.updateHighlightTheme = function () {
-      const light = document.getElementById('highlight-theme-light');
-      const dark = document.getElementById('highlight-theme-dark');
+      const light = document.getElementById('highlight-theme-light')?.sheet;
+      const dark = document.getElementById('highlight-theme-dark')?.sheet;
       if (light) light.disabled = darkScheme.matches;
       if (dark) dark.disabled = !darkScheme.matches;
     };

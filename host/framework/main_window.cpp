@@ -17,11 +17,16 @@ namespace {
 
 constexpr char message_channel[] = "quillmereHost";
 
+// The whole text: a NUL inside it stays, so "parse_markdown\0x" never names parse_markdown.
 std::string string_property(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return {};
-  GCharPtr text(jsc_value_to_string(value.get()));
-  return text ? std::string(text.get()) : std::string();
+  GBytes* utf8 = jsc_value_to_string_as_bytes(value.get());
+  gsize size = 0;
+  const char* data = utf8 ? static_cast<const char*>(g_bytes_get_data(utf8, &size)) : nullptr;
+  std::string text(data ? data : "", data ? size : 0);
+  if (utf8) g_bytes_unref(utf8);
+  return text;
 }
 
 // JSON text is kept with room for the parser's read-ahead, so the dispatcher parses it in place.

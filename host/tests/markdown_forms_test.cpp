@@ -81,6 +81,29 @@ constexpr FormCase form_cases[] = {
      "</a></sup></p>\n"},
     {"raw html in an image description stays as text", "![a <b>](i)\n", "<p><img src=\"i\" alt=\"a &lt;b&gt;\" /></p>\n"},
     {"a table wins over a setext heading", "a|\n---\n", "<table><thead><tr><th>a</th></tr></thead><tbody>\n</tbody></table>\n"},
+    {"an html tag line continues a list item's paragraph lazily", "- item one\n<br>\n- item **two**\n",
+     "<ul>\n<li>item one\n<br></li>\n<li>item <strong>two</strong></li>\n</ul>\n"},
+    {"an html tag line continues a quoted paragraph lazily", "> Quoted\n<img src=\"p.png\">\nand *more*\n",
+     "<blockquote>\n<p>Quoted\n<img src=\"p.png\">\nand <em>more</em></p>\n</blockquote>\n"},
+    {"a closing pre tag alone starts an html block", "</pre>\n", "</pre>\n"},
+    {"a closing script tag alone starts an html block that runs to a blank line", "a\n\n</script>\n*b*\n",
+     "<p>a</p>\n</script>\n*b*\n"},
+    {"table rows that look like an ordered list or an html tag stay rows", "| a | b |\n|---|---|\n7) seven\n<br>\n",
+     "<table><thead><tr><th>a</th><th>b</th></tr></thead><tbody>\n<tr><td>7) seven</td><td></td></tr>\n"
+     "<tr><td><br></td><td></td></tr>\n</tbody></table>\n"},
+    {"a footnote definition keeps a list item's paragraph after a blank line", "[^2]: note\n- a\n\n  para\n\nout\n",
+     "<div class=\"footnote-definition\" id=\"2\"><sup class=\"footnote-definition-label\">1</sup>\n<p>note</p>\n"
+     "<ul>\n<li>\n<p>a</p>\n<p>para</p>\n</li>\n</ul>\n<p>out</p>\n</div>\n"},
+    {"a blank line directly in a footnote definition still ends it", "[^1]: a\n> q\n\nout\n",
+     "<div class=\"footnote-definition\" id=\"1\"><sup class=\"footnote-definition-label\">1</sup>\n<p>a</p>\n"
+     "<blockquote>\n<p>q</p>\n</blockquote>\n</div>\n<p>out</p>\n"},
+    {"a blank footnote label is no footnote reference", "[^ ]\n", "<p>[^ ]</p>\n"},
+    {"an empty footnote label is an ordinary link definition", "[^]: /url\n\n[^]\n", "<p><a href=\"/url\">^</a></p>\n"},
+    {"an item begins with at most one blank line, however indented", "-\n  \n  text\n",
+     "<ul>\n<li></li>\n</ul>\n<p>text</p>\n"},
+    {"link reference definitions in an item count as a block for looseness", "- [a]: /l\n\n  text\n",
+     "<ul>\n<li>\n<p>text</p>\n</li>\n</ul>\n"},
+    {"a lone pipe over a dash is a heading, not a table", "|\n-\n", "<h2>|</h2>\n"},
 };
 
 TEST(MarkdownForms, constructs_are_written_in_the_forms_the_page_relies_on) {

@@ -29,6 +29,33 @@ TEST(JsonWriter, escapes_quotes_backslashes_and_control_characters_and_keeps_utf
   EXPECT_EQ(json::string_list({"a", "b\"c"}), "[\"a\",\"b\\\"c\"]");
 }
 
+// Reply texts reach the page through APIs that take UTF-8 only; a file name or argument in another
+// encoding once made the whole reply empty.
+TEST(JsonWriter, ill_formed_utf8_is_written_as_one_replacement_character_per_sequence) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"Latin-1 byte in a file name", "/tmp/caf\xe9.md", "/tmp/caf" + r + ".md"},
+      {"lone continuation byte", "a\x80" "b", "a" + r + "b"},
+      {"sequence cut short inside", "\xe2\x82z", r + "z"},
+      {"sequence cut short at the end", "a\xf0\x9f\x98", "a" + r},
+      {"overlong form", "\xc0\xaf", r + r},
+      {"surrogate", "\xed\xa0\x80", r + r + r},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", r + r + r + r},
+      {"valid four-byte character kept", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"escapes around a replacement", "\"\xff\n", "\\\"" + r + "\\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(json::string_value(c.input), "\"" + c.expected + "\"");
+  }
+  EXPECT_EQ(json::string_list({"ok", "\xff"}), "[\"ok\",\"" + r + "\"]");
+}
+
 TEST(Poisonable, a_holder_that_unwinds_poisons_the_lock_for_later_holders) {
   Poisonable<int> guarded;
   EXPECT_FALSE(guarded.lock().poisoned());

@@ -1,13 +1,18 @@
 #include "documents/watch.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 
 #include "documents/save_markdown_file.hpp"
 #include "util/json_writer.hpp"
@@ -218,6 +223,50 @@ TEST_F(Watch, a_rename_away_or_a_new_file_renamed_over_sends_one_event) {
     c.change();
     wait_until_handled_so_far();
     EXPECT_EQ(events->entries().size(), 1u);
+  }
+}
+
+// A pipe moved over the watched file right after an own save once stopped the handler in open()
+// while it held the lock that every save and watch command takes, and so froze the window; a
+// device was read like a file.
+TEST_F(Watch, a_pipe_or_a_device_moved_over_the_file_after_an_own_save_leaves_the_commands_answering) {
+  struct Case {
+    const char* name;
+    std::function<int(const char*)> make;
+  };
+  const Case cases[] = {
+      {"a pipe", [](const char* path) { return mkfifo(path, 0600); }},
+      {"a character device like /dev/null", [](const char* path) { return mknod(path, S_IFCHR | 0600, makedev(1, 3)); }},
+  };
+  const std::string other = folder / "other.md";
+  write_file(other, "other");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    restore_file();
+    start_observed(file);
+    save("saved");
+    const std::string odd = folder / "odd";
+    if (c.make(odd.c_str()) != 0) {
+      std::fprintf(stderr, "skipped %s: %s\n", c.name, std::strerror(errno));  // mknod needs root
+      continue;
+    }
+    ASSERT_EQ(std::rename(odd.c_str(), file.c_str()), 0);
+    // Neither is read: the handler gets through the report at once and, inside the window, a file
+    // it cannot read holds the event back.
+    wait_until_handled_so_far();
+    EXPECT_TRUE(events->entries().empty());
+    EXPECT_TRUE(record_is_armed());
+    auto commands = std::async(std::launch::async, [&] {
+      stop_watching_file(control);
+      return start_watching_file(other, sender(), control).ok() && save_markdown_file(other, "x", control).ok();
+    });
+    const bool answered = commands.wait_for(test_support::DELIVERY_TIMEOUT) == std::future_status::ready;
+    // A handler still waiting in open() for a writer is let go, so that a failure cannot hang.
+    if (const int writer = open(file.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) close(writer);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(commands.get());
+    stop_watching_file(control);
+    std::remove(file.c_str());
   }
 }
 

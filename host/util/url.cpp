@@ -7,6 +7,8 @@
 #include <charconv>
 #include <climits>
 
+#include "util/utf8_text.hpp"
+
 namespace quillmere::url {
 namespace {
 
@@ -67,40 +69,6 @@ bool contains_any(std::string_view text, const CodePointSet& set) {
 
 // ---- UTF-8 and percent-encoding ----
 
-struct Utf8Sequence {
-  std::size_t length;
-  bool well_formed;
-};
-
-// The sequence at text[i] (a byte >= 0x80). An ill-formed one spans its longest valid prefix,
-// the bytes the WHATWG UTF-8 decoder turns into one U+FFFD.
-Utf8Sequence utf8_sequence_at(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t continuation_bytes = 0;
-  unsigned char lower = 0x80, upper = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    continuation_bytes = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    continuation_bytes = 2;
-    if (lead == 0xE0) lower = 0xA0;
-    if (lead == 0xED) upper = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    continuation_bytes = 3;
-    if (lead == 0xF0) lower = 0x90;
-    if (lead == 0xF4) upper = 0x8F;
-  } else {
-    return {1, false};
-  }
-  for (std::size_t k = 1; k <= continuation_bytes; ++k) {
-    if (i + k >= text.size()) return {k, false};
-    const auto byte = static_cast<unsigned char>(text[i + k]);
-    if (byte < lower || byte > upper) return {k, false};
-    lower = 0x80;
-    upper = 0xBF;
-  }
-  return {continuation_bytes + 1, true};
-}
-
 void append_percent_encoded_byte(std::string& out, unsigned char byte) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   out += '%';
@@ -125,8 +93,8 @@ void append_percent_encoded(std::string& out, std::string_view text, const CodeP
       append_percent_encoded_byte(out, static_cast<unsigned char>(text[i++]));
       continue;
     }
-    const Utf8Sequence sequence = utf8_sequence_at(text, i);
-    if (sequence.well_formed) {
+    const utf8::Sequence sequence = utf8::sequence_at(text, i);
+    if (sequence.is_valid) {
       for (std::size_t k = 0; k < sequence.length; ++k) {
         append_percent_encoded_byte(out, static_cast<unsigned char>(text[i + k]));
       }

@@ -1,6 +1,7 @@
 // Outside changes of the watched file reach the page as "file-changed"; the page's own saves do not.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -44,5 +45,45 @@ test('file-changed events', async (t) => {
     assert.equal(fs.readFileSync(file, 'utf8'), '# Saved by the page\n');
     await sleep(1500);
     assert.deepEqual(await events(driver), []);
+  });
+
+  // A pipe moved over the watched file right after a save once froze the whole window for good.
+  await t.test('a pipe or a device moved over the file right after a save leaves the window answering', async () => {
+    const cases = [['a pipe', ['mkfifo', 'odd']], ['a character device', ['mknod', 'odd', 'c', '1', '3']]];
+    for (const [name, [tool, ...toolArgs]] of cases) {
+      const watched = path.join(folder, `${tool}.md`);
+      fs.writeFileSync(watched, '# Before\n');
+      const saved = await inPage(driver, `
+        await hostBridge.callHostCommand('start_watching_file', { filePath: args[0] });
+        return hostBridge.callHostCommand('save_markdown_file', { filePath: args[0], markdownContent: '# Saved\\n' });`, watched);
+      assert.deepEqual(saved, { value: null }, name);
+      try {
+        execFileSync(tool, toolArgs.map((arg) => (arg === 'odd' ? path.join(folder, 'odd') : arg)));
+      } catch {
+        t.diagnostic(`skipped ${name}: ${tool} failed`);
+        continue;
+      }
+      await inPage(driver, `window.fileChangedPayloads = [];`);
+      fs.renameSync(path.join(folder, 'odd'), watched);
+      await sleep(300);
+      const answer = await Promise.race([
+        inPage(driver, `
+          await hostBridge.callHostCommand('stop_watching_file');
+          await hostBridge.callHostCommand('start_watching_file', { filePath: args[0] });
+          return hostBridge.callHostCommand('save_markdown_file', { filePath: args[0], markdownContent: '# Later\\n' });`, file),
+        sleep(5000).then(() => 'no answer'),
+      ]);
+      // A handler still waiting in open() for a writer is let go, so that a failure cannot hang.
+      try {
+        fs.closeSync(fs.openSync(watched, fs.constants.O_WRONLY | fs.constants.O_NONBLOCK));
+      } catch {
+        // nobody waits on it
+      }
+      assert.deepEqual(answer, { value: null }, name);
+      assert.equal(fs.readFileSync(file, 'utf8'), '# Later\n');
+      // Inside the window after the save, a file that cannot be read holds the event back.
+      assert.deepEqual(await events(driver), [], name);
+      fs.rmSync(watched);
+    }
   });
 });

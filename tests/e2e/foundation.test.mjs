@@ -34,6 +34,15 @@ test('the page shows the window and talks to the host', async (t) => {
     }
   });
 
+  // "parse_markdown\0junk" was once served as parse_markdown. The refusal text travels as a C
+  // string, so the page sees it up to the NUL.
+  await t.test('a command name is matched whole, past a NUL', async () => {
+    const result = await inPage(driver, `return hostBridge.callHostCommand('parse_markdown\\u0000junk', { markdownContent: '# x' });`);
+    assert.equal(result.value, undefined);
+    assert.equal(typeof result.rejected, 'string');
+    assert.match(result.rejected, /^Command parse_markdown/);
+  });
+
   await t.test('a byte body fails key-read arguments', async () => {
     const result = await inPage(driver, `return hostBridge.callHostCommand('read_file_content', new Uint8Array([1, 2]));`);
     assert.match(result.rejected, /used a bytes payload/);

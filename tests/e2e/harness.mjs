@@ -1,5 +1,5 @@
 // Starts the real program through WebKitWebDriver, as a browser under test, and ends it again.
-// startQuillmere({ args, env }) gives { driver, exited(timeoutMs), stop(), appData }.
+// startQuillmere({ args, env, cwd }) gives { driver, exited(timeoutMs), stop(), appData }.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -39,12 +39,35 @@ async function waitForDriver(port, deadline) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function startQuillmere({ args = [], env = {} } = {}) {
+// Reads until the value is accepted or the time is up, and gives the last value read.
+export async function eventually(read, accept, timeoutMs = 8000) {
+  const deadline = Date.now() + timeoutMs;
+  let value = await read();
+  while (!accept(value) && Date.now() < deadline) {
+    await sleep(100);
+    value = await read();
+  }
+  return value;
+}
+
+// Writes each {name: text} into one new folder and gives {name: path}.
+export function writeDocuments(files) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-files-'));
+  return Object.fromEntries(Object.entries(files).map(([name, text]) => {
+    const file = path.join(folder, name);
+    fs.writeFileSync(file, text);
+    return [name, file];
+  }));
+}
+
+export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-e2e-'));
   const appData = path.join(scratch, 'appdata');
   const exitFile = path.join(scratch, 'exit-code');
   const port = await freePort();
+  // The driver starts the program in its own working folder.
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
+    cwd,
     env: {
       ...process.env,
       LOCALAPPDATA: appData,
@@ -188,4 +211,50 @@ export async function openNativeWindow(open, { timeoutMs = 15000, settleMs = 500
     await sleep(100);
   }
   throw new Error('no native window appeared');
+}
+
+// Types a path into the file chooser's name field and accepts it; the completion pop-up of the
+// location may take the first Return.
+export async function typeChosenPath(chooser, file) {
+  keys(chooser, 'ctrl+a');
+  execFileSync('xdotool', ['type', '--delay', '20', file]);
+  for (let press = 0; press < 3 && visibleWindows().includes(chooser); press++) {
+    await sleep(300);
+    keys(chooser, 'Return');
+    await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
+  }
+}
+
+async function waitForFile(file, deadline) {
+  while (!fs.existsSync(file) && Date.now() < deadline) await sleep(100);
+}
+
+// Runs `open`, gives the save dialog that appears the target and dismisses the success box that
+// follows once the file is there.
+export async function saveThroughDialog(open, target) {
+  const dialog = await openNativeWindow(open);
+  const known = visibleWindows();
+  await typeChosenPath(dialog, target);
+  await waitForFile(target, Date.now() + 10000);
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    const box = visibleWindows().find((id) => !known.includes(id) && id !== dialog);
+    if (box) {
+      await sleep(300);
+      keys(box, 'Return');
+      return;
+    }
+    await sleep(100);
+  }
+}
+
+// Types after the editor's last character. The editor view keeps its caret where it is when
+// WebDriver types into it, where a text area moved it to the end.
+export async function typeAtEnd(driver, ...keys) {
+  await driver.executeScript(() => {
+    const editor = document.getElementById('editor-textarea');
+    editor.focus();
+    editor.setSelectionRange(editor.value.length, editor.value.length);
+  });
+  await driver.findElement({ id: 'editor-textarea' }).sendKeys(...keys);
 }

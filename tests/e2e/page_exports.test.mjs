@@ -2,7 +2,6 @@
 // native save dialogs answered with xdotool, and the files the exports write.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -10,7 +9,7 @@ import path from 'node:path';
 import PizZip from 'pizzip';
 import { By, Key } from 'selenium-webdriver';
 
-import { inPage, keys, openNativeWindow, startQuillmere, visibleWindows } from './harness.mjs';
+import { inPage, saveThroughDialog, startQuillmere } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -54,35 +53,6 @@ async function pressKeys(driver, ...keys) {
   await driver.actions().keyDown(Key.CONTROL).sendKeys(...keys).keyUp(Key.CONTROL).perform();
 }
 
-async function waitForFile(file) {
-  const deadline = Date.now() + 10000;
-  while (Date.now() < deadline) {
-    if (fs.existsSync(file)) return;
-    await sleep(100);
-  }
-}
-
-// Types the target into the save dialog's name field; the success box that follows is
-// dismissed once the file is there.
-async function saveThroughDialog(driver, open, target) {
-  const dialog = await openNativeWindow(open);
-  const known = visibleWindows();
-  keys(dialog, 'ctrl+a');
-  execFileSync('xdotool', ['type', '--delay', '20', target]);
-  keys(dialog, 'Return');
-  await waitForFile(target);
-  const deadline = Date.now() + 10000;
-  while (Date.now() < deadline) {
-    const box = visibleWindows().find((id) => !known.includes(id) && id !== dialog);
-    if (box) {
-      await sleep(300);
-      keys(box, 'Return');
-      break;
-    }
-    await sleep(100);
-  }
-}
-
 function zoomState(driver) {
   return driver.executeScript(() => ({
     level: document.getElementById('zoom-level').textContent,
@@ -111,6 +81,34 @@ test('zoom, find and exports', async (t) => {
     assert.deepEqual(await zoomState(driver), { level: '50%', transform: 'scale(0.5)', inDisabled: false, outDisabled: true });
     await driver.findElement(By.id('zoom-reset-btn')).click();
     assert.equal((await zoomState(driver)).level, '100%');
+  });
+
+  await t.test('the zoomed box stays centred in the view and never needs horizontal scrolling', async () => {
+    const layout = () => driver.executeScript(() => {
+      const viewer = document.getElementById('velloquin');
+      const box = document.getElementById('markdown-content').getBoundingClientRect();
+      const view = viewer.getBoundingClientRect();
+      return {
+        scrolls: viewer.scrollWidth > viewer.clientWidth,
+        offCentre: Math.round(Math.abs(box.left + box.width / 2 - (view.left + viewer.clientWidth / 2))),
+      };
+    });
+    const window = driver.manage().window();
+    const wide = await window.getRect();
+    try {
+      for (const width of [wide.width, 820]) {
+        await window.setRect({ width });
+        for (const [level, presses] of [[50, 5], [100, 0], [200, 10]]) {
+          await pressKeys(driver, '0');
+          for (let i = 0; i < presses; i++) await pressKeys(driver, level < 100 ? '-' : '=');
+          assert.equal((await zoomState(driver)).level, `${level}%`);
+          assert.deepEqual(await layout(), { scrolls: false, offCentre: 0 }, `${level}% in a window ${width} wide`);
+        }
+      }
+    } finally {
+      await window.setRect({ width: wide.width });
+      await pressKeys(driver, '0');
+    }
   });
 
   await t.test('Ctrl+F finds every match, Enter and Shift+Enter step with wrapping, Escape closes', async () => {
@@ -154,7 +152,7 @@ test('zoom, find and exports', async (t) => {
 
   await t.test('the HTML export writes the reading view as rendered through the save dialog', async () => {
     const target = path.join(app.scratch, 'exported.html');
-    await saveThroughDialog(driver, () => driver.findElement(By.id('export-main-btn')).click(), target);
+    await saveThroughDialog(() => driver.findElement(By.id('export-main-btn')).click(), target);
     const html = fs.readFileSync(target, 'utf8');
     assert.match(html, /^<!DOCTYPE html>\n<html lang="en">\n/);
     assert.match(html, /<title>plan\.md<\/title>/);
@@ -169,7 +167,7 @@ test('zoom, find and exports', async (t) => {
     const target = path.join(app.scratch, 'exported.docx');
     await driver.findElement(By.id('export-dropdown-btn')).click();
     assert.equal(await driver.executeScript(() => document.getElementById('export-dropdown-menu').classList.contains('show')), true);
-    await saveThroughDialog(driver, () => driver.findElement(By.id('export-docx-btn')).click(), target);
+    await saveThroughDialog(() => driver.findElement(By.id('export-docx-btn')).click(), target);
     assert.equal(await driver.executeScript(() => document.getElementById('export-dropdown-menu').classList.contains('show')), false);
     const zip = new PizZip(fs.readFileSync(target));
     const xml = zip.file('word/document.xml').asText();
@@ -196,6 +194,24 @@ test('zoom, find and exports', async (t) => {
     assert.deepEqual(await state(), { level: '150%', printStyles: false, menuOpen: false });
   });
 
+  await t.test('printing from the editor leaves the editor and its text off paper', async () => {
+    await driver.findElement(By.id('edit-btn')).click();
+    await driver.findElement(By.id('export-dropdown-btn')).click();
+    await driver.findElement(By.id('print-pdf-btn')).click();
+    // The print styles, applied to the screen as paper would get them.
+    const printed = await driver.executeScript(() => {
+      document.getElementById('print-styles').sheet.cssRules[0].media.mediaText = 'all';
+      return {
+        editor: getComputedStyle(document.getElementById('edit-mode-container')).display,
+        reading: getComputedStyle(document.getElementById('velloquin')).display,
+        header: getComputedStyle(document.querySelector('.header')).display,
+      };
+    });
+    assert.deepEqual(printed, { editor: 'none', reading: 'block', header: 'none' });
+    await sleep(1300);
+    await driver.findElement(By.id('close-editor-btn')).click();
+  });
+
   await t.test('each file path keeps its zoom for the run; content without a path shows at 100', async () => {
     const other = writeDocument('other.md', '```mermaid\ngraph TD\n  Zebra --> Done\n```\n\nhalf**bold** text\n');
     await driver.findElement(By.id('zoom-reset-btn')).click();
@@ -220,4 +236,71 @@ test('zoom, find and exports', async (t) => {
     await inPage(driver, `return (await import('/main.js')).loadMarkdownContent('# Dropped', 'dropped.md');`);
     assert.equal((await zoomState(driver)).level, '100%');
   });
+});
+
+test('in the dark theme the editor keeps its light look and the HTML export stays light', async (t) => {
+  const app = await startQuillmere({ env: { GTK_THEME: 'Adwaita:dark' } });
+  t.after(() => app.stop());
+  const { driver } = app;
+  const { file } = writeDocument('dark.md', `${DOCUMENT}| 3 | 4 |\n\nSome \`inline code\` too.\n`);
+  assert.equal(await loadDocument(driver, file), true);
+  assert.equal(await driver.executeScript(() => matchMedia('(prefers-color-scheme: dark)').matches), true);
+
+  await driver.findElement(By.id('edit-btn')).click();
+  await driver.wait(() => driver.executeScript(() => document.querySelector('#editor-preview pre') !== null), 5000);
+  const looks = await driver.executeScript(() => {
+    const style = (selector) => getComputedStyle(document.querySelector(selector));
+    return {
+      inlineCode: style('#editor-preview p code').backgroundColor,
+      codeBlock: style('#editor-preview pre').backgroundColor,
+      evenRow: style('#editor-preview tr:nth-child(even)').backgroundColor,
+      save: style('#save-markdown-btn').backgroundImage,
+      done: [style('#close-editor-btn').backgroundColor, style('#close-editor-btn').color],
+    };
+  });
+  assert.deepEqual(looks, {
+    inlineCode: 'rgb(248, 249, 250)',
+    codeBlock: 'rgb(248, 249, 250)',
+    evenRow: 'rgb(248, 249, 250)',
+    save: 'linear-gradient(135deg, rgb(5, 150, 105), rgb(4, 120, 87))',
+    done: ['rgb(255, 255, 255)', 'rgb(55, 65, 81)'],
+  });
+  await driver.findElement(By.id('close-editor-btn')).click();
+
+  const target = path.join(app.scratch, 'dark.html');
+  await saveThroughDialog(() => driver.findElement(By.id('export-main-btn')).click(), target);
+  const html = fs.readFileSync(target, 'utf8');
+  assert.doesNotMatch(html, /prefers-color-scheme: dark/);
+  assert.ok(html.includes('rgb(215, 58, 73)'), 'the light code colours are copied');
+  assert.ok(!html.includes('rgb(255, 123, 114)'), 'the dark code colours are not');
+});
+
+test('document ids do not stand in for the page\'s libraries', async (t) => {
+  const app = await startQuillmere();
+  t.after(() => app.stop());
+  const { driver } = app;
+  const ids = ['mermaid', 'PizZip', 'docx', 'docxReady', 'generateDocxFromMarkdown', 'hljs', 'highlightJsReady', 'DOMPurify'];
+  const { file } = writeDocument('clobber.md', [
+    '# Clobber',
+    '',
+    ...ids.map((id) => `<a id="${id}" href="#x">${id}</a>`),
+    '<img id="mermaid" alt="" src="data:,">',
+    '',
+    '```mermaid\ngraph TD\n  Start --> Done\n```',
+    '',
+    '```js\nconst kept = 1;\n```',
+    '',
+  ].join('\n'));
+  assert.equal(await loadDocument(driver, file), true);
+  const view = await driver.executeScript(() => ({
+    diagrams: document.querySelectorAll('#markdown-content .mermaid-diagram-container svg').length,
+    coloured: document.querySelectorAll('#markdown-content .hljs-keyword').length,
+  }));
+  assert.deepEqual(view, { diagrams: 1, coloured: 1 });
+
+  const target = path.join(app.scratch, 'clobber.docx');
+  await driver.findElement(By.id('export-dropdown-btn')).click();
+  await saveThroughDialog(() => driver.findElement(By.id('export-docx-btn')).click(), target);
+  const xml = new PizZip(fs.readFileSync(target)).file('word/document.xml').asText();
+  assert.match(xml, /<w:t[^>]*>Clobber<\/w:t>/);
 });

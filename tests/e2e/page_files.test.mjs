@@ -10,30 +10,13 @@ import { fileURLToPath } from 'node:url';
 
 import { By } from 'selenium-webdriver';
 
-import { inPage, keys, startQuillmere, visibleWindows } from './harness.mjs';
+import {
+  eventually, inPage, keys, startQuillmere, typeAtEnd, typeChosenPath, visibleWindows, writeDocuments,
+} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const DRAG_SOURCE = path.resolve(here, '../../build/drag_source');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function eventually(read, accept, timeoutMs = 8000) {
-  const deadline = Date.now() + timeoutMs;
-  let value = await read();
-  while (!accept(value) && Date.now() < deadline) {
-    await sleep(100);
-    value = await read();
-  }
-  return value;
-}
-
-function writeDocuments(files) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-files-'));
-  return Object.fromEntries(Object.entries(files).map(([name, text]) => {
-    const file = path.join(folder, name);
-    fs.writeFileSync(file, text);
-    return [name, file];
-  }));
-}
 
 const shownDocument = (driver) => driver.executeScript(() => ({
   heading: document.querySelector('#markdown-content h1')?.textContent ?? null,
@@ -207,13 +190,7 @@ test('saving a new document and outside changes while editing', async (t) => {
     const added = await eventually(() => visibleWindows().filter((id) => !known.includes(id)), (ids) => ids.length > 0);
     const chooser = added.at(-1);
     await sleep(500);
-    keys(chooser, 'ctrl+a');
-    execFileSync('xdotool', ['type', '--delay', '20', file]);
-    for (let press = 0; press < 3 && visibleWindows().includes(chooser); press++) {
-      await sleep(300);
-      keys(chooser, 'Return');
-      await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
-    }
+    await typeChosenPath(chooser, file);
     const saved = await eventually(editor, (state) => state.status === '刚刚保存');
     assert.deepEqual(saved, { text: '# Typed here', status: '刚刚保存', title: 'Quillmere - saved.md', question: null });
     assert.equal(fs.readFileSync(file, 'utf8'), '# Typed here');
@@ -226,7 +203,7 @@ test('saving a new document and outside changes while editing', async (t) => {
 
   await t.test('an outside change over unsaved edits asks, and a later save asks again', async () => {
     await sleep(700);
-    await driver.findElement(By.id('editor-textarea')).sendKeys('more');
+    await typeAtEnd(driver, 'more');
     fs.writeFileSync(file, '# Outside version\n');
     const asked = await eventually(editor, (state) => state.question !== null);
     assert.equal(asked.question, '检测到外部文件修改');
@@ -263,7 +240,7 @@ test('saving a new document and outside changes while editing', async (t) => {
       return added.at(-1);
     }
     await sleep(700);
-    await driver.findElement(By.id('editor-textarea')).sendKeys(' copy');
+    await typeAtEnd(driver, ' copy');
     const edited = (await editor()).text;
     fs.writeFileSync(file, '# Outside once more\n');
     keys(await copyDialog('另存为副本'), 'Escape');
@@ -316,13 +293,7 @@ test('closing with unsaved edits and answering save goes through the save dialog
 
   await t.test('a saved document closes the window', async () => {
     const chooser = await closeAndSave();
-    keys(chooser, 'ctrl+a');
-    execFileSync('xdotool', ['type', '--delay', '20', file]);
-    for (let press = 0; press < 3 && visibleWindows().includes(chooser); press++) {
-      await sleep(300);
-      keys(chooser, 'Return');
-      await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
-    }
+    await typeChosenPath(chooser, file);
     assert.equal(await app.exited(10000), 0);
     assert.equal(fs.readFileSync(file, 'utf8'), '# Kept');
   });

@@ -239,7 +239,7 @@ test('page shell', async (t) => {
     assert.equal(answer.value, 'second');
   });
 
-  await t.test('the lazy loader shares a pending load and retries after a failure', async () => {
+  await t.test('the lazy loader shares a pending load, retries after a failure and gives what the script provides', async () => {
     const result = await inPage(driver, `
       const { loadLocalScript } = await import('/main.js');
       const first = loadLocalScript('/vendor/absent.js', () => false);
@@ -248,13 +248,13 @@ test('page shell', async (t) => {
       const failure = await first.catch((error) => error.message);
       const retry = await loadLocalScript('/vendor/absent.js', () => false).catch((error) => error.message);
       const notReady = await loadLocalScript('/syntax-highlighting.js', () => false).catch((error) => error.message);
-      const ready = await loadLocalScript('/never-requested.js', () => true);
+      const ready = await loadLocalScript('/never-requested.js', () => 'the library');
       return {
         shared,
         failure,
         retry,
         notReady,
-        ready: ready === undefined,
+        ready,
         elements: document.querySelectorAll('script[src="/vendor/absent.js"]').length,
         neverRequested: document.querySelectorAll('script[src="/never-requested.js"]').length,
       };`);
@@ -263,7 +263,7 @@ test('page shell', async (t) => {
       failure: '组件加载失败：/vendor/absent.js',
       retry: '组件加载失败：/vendor/absent.js',
       notReady: '组件未就绪：/syntax-highlighting.js',
-      ready: true,
+      ready: 'the library',
       elements: 2,
       neverRequested: 0,
     });

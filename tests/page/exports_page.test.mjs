@@ -1,11 +1,14 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { exportDocumentText, exportFileName } from '../../src/export-document.js';
+import fs from 'node:fs';
+
+import { EXPORT_CONTENT_POLICY, exportDocumentText, exportFileName, isDarkSchemeRule } from '../../src/export-document.js';
+import { TRUSTED_IMAGE_HOSTS } from '../../src/trusted-image-hosts.js';
 import { cleanSearchInput, matchRanges } from '../../src/find-in-page.js';
 import { clampZoomLevel, zoomedContentStyle } from '../../src/zoom-level.js';
 
-test('zoom levels stay within 50 and 200 and the scaled box keeps the full width', () => {
+test('zoom levels stay within 50 and 200 and the scaled box keeps the full width, centred', () => {
   const cases = [
     { input: 190 + 10, expected: 200 },
     { input: 210, expected: 200 },
@@ -14,8 +17,14 @@ test('zoom levels stay within 50 and 200 and the scaled box keeps the full width
     { input: 130, expected: 130 },
   ];
   for (const c of cases) assert.equal(clampZoomLevel(c.input), c.expected, String(c.input));
-  assert.deepEqual(zoomedContentStyle(110),
-    { transform: 'scale(1.1)', transformOrigin: 'top left', width: '90.9090909090909%', height: 'auto' });
+  assert.deepEqual(zoomedContentStyle(110), {
+    transform: 'scale(1.1)',
+    transformOrigin: 'top center',
+    width: '90.9090909090909%',
+    height: 'auto',
+    marginLeft: 'calc((100% - min(90.9090909090909%, 900px)) / 2)',
+    marginRight: '0px',
+  });
   assert.equal(zoomedContentStyle(50).width, '200%');
 });
 
@@ -71,19 +80,20 @@ test('the export document: its lines, the escaped title and the content as given
     generatedAt: '12/16/2026, 4:00:00 AM',
   });
   const lines = text.split('\n');
-  assert.deepEqual(lines.slice(0, 9), [
+  assert.deepEqual(lines.slice(0, 10), [
     '<!DOCTYPE html>',
     '<html lang="en">',
     '<head>',
     '    <meta charset="UTF-8">',
+    `    <meta http-equiv="Content-Security-Policy" content="${EXPORT_CONTENT_POLICY}">`,
     '    <meta name="viewport" content="width=device-width, initial-scale=1.0">',
     '    <title>R&amp;D &lt;draft&gt;&nbsp;"1".md</title>',
     '    <style>',
     '.a { color: red; }',
     '.b { color: blue; }',
   ]);
-  assert.equal(lines[9], '', 'the standalone block begins with a line end');
-  assert.equal(lines[10], '        /* Enhanced standalone styles */');
+  assert.equal(lines[10], '', 'the standalone block begins with a line end');
+  assert.equal(lines[11], '        /* Enhanced standalone styles */');
   assert.deepEqual(lines.slice(lines.indexOf('    </style>')), [
     '    </style>',
     '</head>',
@@ -102,4 +112,24 @@ test('the export document: its lines, the escaped title and the content as given
     '</html>',
   ]);
   assert.ok(!text.endsWith('\n'));
+});
+
+test('the exported file may fetch images from its disk, data URLs and the trusted hosts only', () => {
+  assert.equal(EXPORT_CONTENT_POLICY, "default-src 'none'; img-src data: file: https://i.imgur.com "
+    + 'https://raw.githubusercontent.com https://user-images.githubusercontent.com https://upload.wikimedia.org '
+    + "https://img.shields.io; style-src 'unsafe-inline'");
+  // The host vets images against its own copy of the list.
+  const header = fs.readFileSync(new URL('../../host/util/trusted_image_hosts.hpp', import.meta.url), 'utf8');
+  assert.deepEqual([...header.matchAll(/^\s+"([^"]+)",$/gm)].map((m) => m[1]), TRUSTED_IMAGE_HOSTS);
+});
+
+test('dark-scheme rules are told apart from the rest', () => {
+  const cases = [
+    { name: 'dark scheme', rule: { media: { mediaText: '(prefers-color-scheme: dark)' } }, expected: true },
+    { name: 'dark inside a list', rule: { media: { mediaText: 'screen and (prefers-color-scheme:dark)' } }, expected: true },
+    { name: 'light scheme', rule: { media: { mediaText: '(prefers-color-scheme: light)' } }, expected: false },
+    { name: 'print', rule: { media: { mediaText: 'print' } }, expected: false },
+    { name: 'a style rule', rule: { cssText: '.a { color: red; }' }, expected: false },
+  ];
+  for (const c of cases) assert.equal(isDarkSchemeRule(c.rule), c.expected, c.name);
 });

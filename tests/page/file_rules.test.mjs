@@ -28,10 +28,10 @@ test('the launch argument skips the program path and takes any letter case', () 
   assert.equal(launchArgumentPath([]), null);
 });
 
-test('paths name the open file ignoring letter case only', () => {
+test('paths name the open file only when their texts are equal', () => {
   const cases = [
-    { name: 'same text', left: 'D:\\a.md', right: 'D:\\a.md', expected: true },
-    { name: 'other letter case', left: 'D:\\Notes\\A.md', right: 'd:\\notes\\a.MD', expected: true },
+    { name: 'same text', left: '/home/a/notes.md', right: '/home/a/notes.md', expected: true },
+    { name: 'other letter case is another file', left: '/home/a/notes.md', right: '/home/a/Notes.md', expected: false },
     { name: 'other separator', left: 'D:\\a.md', right: 'D:/a.md', expected: false },
     { name: 'relative part', left: 'D:\\x\\..\\a.md', right: 'D:\\a.md', expected: false },
     { name: 'no open file', left: 'D:\\a.md', right: null, expected: false },
@@ -100,4 +100,12 @@ test('stored text that is absent or not a list reads as empty', () => {
   assert.deepEqual(parseRecentFiles('[{"path":"/a.md","name":"a.md","timestamp":1}]'),
     [{ path: '/a.md', name: 'a.md', timestamp: 1 }]);
   assert.throws(() => parseRecentFiles('[not json'), SyntaxError);
+});
+
+test('stored entries that are not files are dropped', () => {
+  const kept = { path: '/a.md', name: 'a.md', timestamp: 1 };
+  const stored = JSON.stringify([null, kept, 7, 'text', [], { path: 3, timestamp: 1 }, { path: '/b.md' },
+    { path: '/c.md', timestamp: '1' }]);
+  assert.deepEqual(parseRecentFiles(stored), [kept]);
+  assert.deepEqual(withRecentFile(parseRecentFiles(stored), '/d.md', 'd.md', 2).map((entry) => entry.path), ['/d.md', '/a.md']);
 });

@@ -2,8 +2,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import { titleFromPath, pageTitle } from '../../src/document-title.js';
-import { externalLinkUrl } from '../../src/external-links.js';
-import { shortcutActions } from '../../src/keyboard-shortcuts.js';
+import { linkClickAction } from '../../src/external-links.js';
+import { isTabKey, shortcutActions } from '../../src/keyboard-shortcuts.js';
 
 test('document title is the last path segment at either separator', () => {
   const cases = [
@@ -21,22 +21,40 @@ test('page title marks unsaved edits with a leading star', () => {
   assert.equal(pageTitle('a.md', true), '* Quillmere - a.md');
 });
 
-test('links that go to the system browser', () => {
-  const page = 'http://quillmere.localhost/index.html';
+test('what a click on a link does', () => {
+  const page = 'quillmere://app/index.html';
+  const open = (url) => ({ open: url });
+  const keep = { keep: true };
+  const ignore = { ignore: true };
   const cases = [
-    { name: 'https link', href: 'https://example.com/a?b=1', expected: 'https://example.com/a?b=1' },
-    { name: 'http link is serialised', href: ' HTTP://Example.COM ', expected: 'http://example.com/' },
-    { name: 'relative link resolves against the page', href: 'other.md', expected: 'http://quillmere.localhost/other.md' },
-    { name: 'in-page anchor stays', href: '#section-2', expected: null },
-    { name: 'anchor after spaces stays', href: '  #fn1', expected: null },
-    { name: 'empty href stays', href: '   ', expected: null },
-    { name: 'missing href stays', href: null, expected: null },
-    { name: 'mailto is left to the host rule', href: 'mailto:a@b.c', expected: null },
-    { name: 'file link stays', href: 'file:///etc/passwd', expected: null },
-    { name: 'javascript link stays', href: 'javascript:alert(1)', expected: null },
-    { name: 'unparsable address stays', href: 'http://exa mple.com', expected: null },
+    { name: 'https link', href: 'https://example.com/a?b=1', expected: open('https://example.com/a?b=1') },
+    { name: 'http link is serialised', href: ' HTTP://Example.COM ', expected: open('http://example.com/') },
+    { name: 'in-page anchor scrolls', href: '#section-2', expected: keep },
+    { name: 'anchor after spaces scrolls', href: '  #fn1', expected: keep },
+    { name: 'mailto is left to the host rule', href: 'mailto:a@b.c', expected: keep },
+    { name: 'tel is left to the host rule', href: 'TEL:+123', expected: keep },
+    // Each of these would navigate the page away from itself and restart it.
+    { name: 'relative link', href: 'CONTRIBUTING.md', expected: ignore },
+    { name: 'file without an ending', href: 'LICENSE', expected: ignore },
+    { name: "one of the page's own files", href: '/main.js', expected: ignore },
+    { name: 'another file with an anchor', href: 'docs/a.md#part', expected: ignore },
+    { name: 'empty href reloads the page', href: '   ', expected: ignore },
+    { name: 'missing href', href: null, expected: ignore },
+    { name: 'file link', href: 'file:///etc/passwd', expected: ignore },
+    { name: 'javascript link', href: 'javascript:alert(1)', expected: ignore },
+    { name: 'unparsable address', href: 'http://exa mple.com', expected: ignore },
   ];
-  for (const c of cases) assert.equal(externalLinkUrl(c.href, page), c.expected, c.name);
+  for (const c of cases) assert.deepEqual(linkClickAction(c.href, page), c.expected, c.name);
+});
+
+test('Tab is known by its key or, as WebKitGTK gives Shift+Tab, by its code', () => {
+  const cases = [
+    { name: 'Tab', event: { key: 'Tab', code: 'Tab' }, expected: true },
+    { name: 'Shift+Tab in WebKitGTK', event: { key: 'Unidentified', code: 'Tab' }, expected: true },
+    { name: 'another key', event: { key: 'a', code: 'KeyA' }, expected: false },
+    { name: 'an unidentified other key', event: { key: 'Unidentified', code: '' }, expected: false },
+  ];
+  for (const c of cases) assert.equal(isTabKey(c.event), c.expected, c.name);
 });
 
 test('keyboard shortcuts in both chains', () => {

@@ -1,16 +1,34 @@
 #include "documents/export_html.hpp"
 
+#include "util/trusted_image_hosts.hpp"
+
 namespace quillmere::documents {
+namespace {
+
+// Wherever the file is opened it reaches no host that the program would not: images from the
+// disk, data URLs and the trusted hosts, and no other fetch, whatever the content holds.
+std::string content_policy_line() {
+  std::string image_sources = "data: file:";
+  for (std::string_view host : TRUSTED_IMAGE_HOSTS) image_sources += " https://" + std::string(host);
+  return "    <meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src " + image_sources +
+         "; style-src 'unsafe-inline'\">\n";
+}
+
+const std::string BEFORE_TITLE =
+    "<!DOCTYPE html>\n"
+    "<html lang=\"en\">\n"
+    "<head>\n"
+    "    <meta charset=\"UTF-8\">\n" +
+    content_policy_line() +
+    "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n"
+    "    <title>";
+
+}  // namespace
 
 // Lines end in a bare line feed and the text ends at "</html>" without one: exported files are
 // compared byte for byte, so the layout below is the file's exact layout.
 const HtmlDocumentTemplate EXPORT_HTML_TEMPLATE{
-    "<!DOCTYPE html>\n"
-    "<html lang=\"en\">\n"
-    "<head>\n"
-    "    <meta charset=\"UTF-8\">\n"
-    "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n"
-    "    <title>",
+    BEFORE_TITLE,
     "</title>\n"
     "    <style>\n"
     "        :root {\n"

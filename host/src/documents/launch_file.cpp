@@ -1,5 +1,7 @@
 #include "documents/launch_file.hpp"
 
+#include "documents/path_parts.hpp"
+#include "platform/current_directory.hpp"
 #include "util/panic.hpp"
 
 namespace quillmere::documents {
@@ -20,6 +22,23 @@ Result<std::optional<std::string>> get_opened_file(OpenedFileState& state) {
   std::optional<std::string> path = with_record(state, [](OpenedFileRecord& record) { return record.path; });
   if (path) with_record(state, [](OpenedFileRecord& record) { record.path.reset(); });
   return path;
+}
+
+std::string start_folder() {
+  Result<std::string> folder = platform::current_directory();
+  return folder ? folder.value() : std::string();
+}
+
+std::string absolute_launch_path(std::string_view argument, std::string_view start_folder) {
+  if (argument.starts_with('/')) return std::string(argument);
+  return join_path(start_folder, argument);
+}
+
+std::vector<std::string> launch_arguments_for_page(std::vector<std::string> arguments, std::string_view start_folder) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (!arguments[i].starts_with('-')) arguments[i] = absolute_launch_path(arguments[i], start_folder);
+  }
+  return arguments;
 }
 
 }  // namespace quillmere::documents

@@ -6,6 +6,7 @@
 #include "platform/canonical_path.hpp"
 #include "platform/current_directory.hpp"
 #include "platform/file_status.hpp"
+#include "util/utf8_text.hpp"
 
 namespace quillmere::documents {
 namespace {
@@ -45,8 +46,8 @@ Result<std::string> validate_markdown_path(std::string_view path_text) {
     return fail("Access denied: Cannot read files from system directory " + std::string(*folder));
   }
   Result<platform::FileStatus> status = platform::file_status(canonical.value());
-  if (!status) return fail("File does not exist: " + to_readable_text(canonical.value()));
-  if (!status.value().is_regular_file) return fail("Path is not a file: " + to_readable_text(canonical.value()));
+  if (!status) return fail("File does not exist: " + utf8::to_readable_text(canonical.value()));
+  if (!status.value().is_regular_file) return fail("Path is not a file: " + utf8::to_readable_text(canonical.value()));
   return canonical;
 }
 
@@ -57,7 +58,7 @@ bool paths_equal(const std::string& a, const std::string& b) {
 }
 
 std::optional<std::string_view> protected_folder_of(std::string_view canonical_path) {
-  const std::string lowered = to_lower_case(to_readable_text(canonical_path));
+  const std::string lowered = to_lower_case(utf8::to_readable_text(canonical_path));
   for (std::string_view prefix : PROTECTED_DIR_PREFIXES) {
     if (lowered.starts_with(prefix)) return prefix;
   }

@@ -1,6 +1,5 @@
 #include "documents/unicode_text.hpp"
 
-#include <glib.h>
 #include <simdjson.h>
 #include <unicode/ucasemap.h>
 
@@ -11,12 +10,6 @@
 namespace quillmere::documents {
 
 bool is_valid_utf8(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }
-
-std::string to_readable_text(std::string_view bytes) {
-  const std::unique_ptr<gchar, decltype(&g_free)> readable(
-      g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())), &g_free);
-  return std::string(readable.get());
-}
 
 std::string to_lower_case(std::string_view text) {
   // The root locale, not the process's: a Turkish locale must not turn "I" into a dotless "ı".

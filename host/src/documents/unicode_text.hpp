@@ -9,9 +9,6 @@ namespace quillmere::documents {
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF; NUL bytes are fine.
 bool is_valid_utf8(std::string_view bytes);
 
-// The text with every invalid UTF-8 sequence replaced by U+FFFD, for showing a path in a message.
-std::string to_readable_text(std::string_view bytes);
-
 // Full Unicode lower-case mapping of valid UTF-8.
 std::string to_lower_case(std::string_view text);
 

@@ -6,10 +6,11 @@
 #include <string_view>
 #include <utility>
 
+#include "documents/markdown_files.hpp"
 #include "documents/path_parts.hpp"
 #include "documents/path_policy.hpp"
 #include "documents/sha256_digest.hpp"
-#include "platform/read_whole_file.hpp"
+#include "platform/read_regular_file.hpp"
 #include "util/json_writer.hpp"
 #include "util/panic.hpp"
 
@@ -31,22 +32,58 @@ bool is_watch_trigger(platform::WatchReportKind kind) {
   return kind == platform::WatchReportKind::created || kind == platform::WatchReportKind::modified;
 }
 
+// The self-save record as one report saw it. Two arms of the record never share a deadline, so
+// an equal copy taken later means that no save armed it anew in between.
+struct SelfSaveRecord {
+  std::optional<std::string> pending_save_path;
+  std::optional<std::chrono::steady_clock::time_point> suppress_until;
+  std::optional<Sha256Digest> expected_hash;
+
+  bool operator==(const SelfSaveRecord&) const = default;
+};
+
+SelfSaveRecord record_of(const WatcherControlRecord& control) {
+  return {control.pending_save_path, control.suppress_until, control.expected_hash};
+}
+
+// None when the lock is poisoned: a poisoned record cannot be trusted to hold anything back.
+std::optional<SelfSaveRecord> copy_of_record(WatcherControl& control) {
+  WatcherControl::Guard guard = control.lock();
+  if (guard.poisoned()) return std::nullopt;
+  return record_of(*guard);
+}
+
+bool holds_back(const SelfSaveRecord& record, const WatchHandlerState& state) {
+  const bool inside = record.suppress_until && std::chrono::steady_clock::now() <= *record.suppress_until;
+  return record.pending_save_path && inside && paths_equal(*record.pending_save_path, state.canonical_path);
+}
+
+// The watched file's digest, or none when it cannot be read. Only a regular file is read, so a
+// pipe or a device put in its place cannot stall the watch; a file over the size limit cannot
+// hold a save's bytes, so no more than one byte past it is read.
+std::optional<Sha256Digest> digest_of_watched_file(const WatchHandlerState& state) {
+  Result<std::string> bytes = platform::read_regular_file(state.canonical_path, MAX_MARKDOWN_BYTES);
+  if (!bytes) return std::nullopt;
+  return sha256_digest(bytes.value());
+}
+
 // True when the report belongs to the program's own save: inside the window after it, while the
 // file cannot be read or still holds exactly the saved bytes. Other content ends the record.
+// The file is read with the lock released, since the main thread takes it for every save and
+// watch command; when a save armed the record anew meanwhile, the check starts over with it.
 bool is_own_save(const WatchHandlerState& state) {
-  WatcherControl::Guard control = state.control->lock();
-  // A poisoned record cannot be trusted to hold anything back.
-  if (control.poisoned()) return false;
-  const bool inside = control->suppress_until && std::chrono::steady_clock::now() <= *control->suppress_until;
-  if (!control->pending_save_path || !inside || !paths_equal(*control->pending_save_path, state.canonical_path)) {
+  for (;;) {
+    const std::optional<SelfSaveRecord> seen = copy_of_record(*state.control);
+    if (!seen || !holds_back(*seen, state)) return false;
+    const std::optional<Sha256Digest> digest = digest_of_watched_file(state);
+
+    WatcherControl::Guard control = state.control->lock();
+    if (control.poisoned()) return false;
+    if (record_of(*control) != *seen) continue;
+    if (!digest || !control->expected_hash || *digest == *control->expected_hash) return true;
+    clear_self_save_record(*control);
     return false;
   }
-  // Read and hashed under the lock, so that a save arming a new record waits for this check.
-  Result<std::string> bytes = platform::read_whole_file(state.canonical_path);
-  if (!bytes || !control->expected_hash) return true;
-  if (sha256_digest(bytes.value()) == *control->expected_hash) return true;
-  clear_self_save_record(*control);
-  return false;
 }
 
 }  // namespace

@@ -3,15 +3,15 @@
 #include "documents/path_parts.hpp"
 #include "documents/path_policy.hpp"
 #include "documents/text_file.hpp"
-#include "documents/unicode_text.hpp"
 #include "render/image_sources.hpp"
 #include "render/parse_markdown.hpp"
+#include "util/utf8_text.hpp"
 
 namespace quillmere::render {
 namespace {
 
 std::string document_folder(std::string_view canonical_path) {
-  return documents::to_readable_text(documents::parent_path(canonical_path).value_or("."));
+  return utf8::to_readable_text(documents::parent_path(canonical_path).value_or("."));
 }
 
 }  // namespace

@@ -6,11 +6,36 @@ namespace {
 using simdjson::ondemand::json_type;
 using simdjson::ondemand::number_type;
 
-std::string trimmed_token(simdjson::ondemand::value& value) {
+// Values are quoted in messages up to this many characters: the page shows the message, and a
+// refused argument may be a whole document.
+constexpr std::size_t QUOTED_CHARACTERS = 80;
+
+// The value's JSON text without the white space the reader keeps after it.
+std::string_view trimmed_token(simdjson::ondemand::value& value) {
   std::string_view token = value.raw_json_token();
   while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
     token.remove_suffix(1);
-  return std::string(token);
+  return token;
+}
+
+// At most the first QUOTED_CHARACTERS characters, then "…" when there were more; the payload
+// has been checked as UTF-8, so counting the bytes that begin a character counts characters.
+std::string first_characters(std::string_view text) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    if (characters++ == QUOTED_CHARACTERS) return std::string(text.substr(0, at)) + "…";
+  }
+  return std::string(text);
+}
+
+std::string in_backquotes(simdjson::ondemand::value& value) { return "`" + first_characters(trimmed_token(value)) + "`"; }
+
+std::string in_quotation_marks(simdjson::ondemand::value& value) {
+  std::string_view token = trimmed_token(value);
+  token.remove_prefix(1);
+  token.remove_suffix(1);
+  return "\"" + first_characters(token) + "\"";
 }
 
 // What was found, in the words of a JSON reader: "null", "boolean `true`", "integer `5`", ...
@@ -19,15 +44,15 @@ std::string found_description(simdjson::ondemand::value& value) {
   if (value.type().get(type)) return "invalid JSON";
   switch (type) {
     case json_type::null: return "null";
-    case json_type::boolean: return "boolean `" + trimmed_token(value) + "`";
-    case json_type::string: return "string " + trimmed_token(value);
+    case json_type::boolean: return "boolean " + in_backquotes(value);
+    case json_type::string: return "string " + in_quotation_marks(value);
     case json_type::array: return "sequence";
     case json_type::object: return "map";
     case json_type::number: {
       number_type kind;
       if (!value.get_number_type().get(kind) && kind == number_type::floating_point_number)
-        return "floating point `" + trimmed_token(value) + "`";
-      return "integer `" + trimmed_token(value) + "`";
+        return "floating point " + in_backquotes(value);
+      return "integer " + in_backquotes(value);
     }
     default: return "unknown value";
   }

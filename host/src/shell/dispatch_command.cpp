@@ -75,7 +75,10 @@ CommandResult get_opened_file(CommandContext& c) {
   return reply_optional_text(path.value());
 }
 
-CommandResult get_launch_args(CommandContext&) { return reply_text_list(platform::command_line_arguments()); }
+CommandResult get_launch_args(CommandContext&) {
+  return reply_text_list(
+      documents::launch_arguments_for_page(platform::command_line_arguments(), documents::start_folder()));
+}
 
 CommandResult start_watching_file(CommandContext& c) {
   auto file_path = c.args.text("filePath");
@@ -129,7 +132,7 @@ CommandResult save_temp_html_and_open(CommandContext& c) {
   auto html_content = c.args.text("htmlContent");
   if (!html_content) return html_content.failure();
   return reply_null_unless_failed(
-      documents::save_temp_html_and_open(html_content.value(), documents::launch_default_handler));
+      documents::save_temp_html_and_open(html_content.value(), documents::launch_html_handler));
 }
 
 CommandResult greet(CommandContext& c) {

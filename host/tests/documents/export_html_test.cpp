@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "documents/export_html.hpp"
 
 namespace quillmere::documents {
 namespace {
+
+// The exported file may fetch images from its disk, data URLs and the five trusted hosts, and
+// nothing else.
+constexpr std::string_view CONTENT_POLICY_LINE =
+    "    <meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data: file: "
+    "https://i.imgur.com https://raw.githubusercontent.com https://user-images.githubusercontent.com "
+    "https://upload.wikimedia.org https://img.shields.io; style-src 'unsafe-inline'\">\n";
 
 struct StyleRule {
   std::string selector;
@@ -83,14 +91,14 @@ std::string expected_document(const std::string& title, const std::string& conte
     if (i + 1 < PRINT_RULES.size()) style += spaces(12) + "\n";
   }
   style += spaces(8) + "}\n";
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n    <meta charset=\"UTF-8\">\n"
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n    <meta charset=\"UTF-8\">\n" + std::string(CONTENT_POLICY_LINE) +
          "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n"
          "    <title>" + title + "</title>\n    <style>\n" + style + "    </style>\n</head>\n<body>\n" + content +
          "\n</body>\n</html>";
 }
 
-TEST(ExportHtml, the_template_is_the_laid_out_document_of_3654_bytes) {
-  EXPECT_EQ(EXPORT_HTML_TEMPLATE.size(), 3654u);
+TEST(ExportHtml, the_template_is_the_laid_out_document_of_3654_bytes_and_its_content_policy) {
+  EXPECT_EQ(EXPORT_HTML_TEMPLATE.size(), 3654u + CONTENT_POLICY_LINE.size());
   EXPECT_EQ(export_html("", ""), expected_document("", ""));
   EXPECT_EQ(export_html("", "").find('\r'), std::string::npos);
   EXPECT_EQ(export_html("", "").find('\t'), std::string::npos);
@@ -111,7 +119,7 @@ TEST(ExportHtml, title_and_content_are_inserted_unchanged) {
     SCOPED_TRACE(c.name);
     const std::string document = export_html(c.content, c.title);
     EXPECT_EQ(document, expected_document(c.title, c.content));
-    EXPECT_EQ(document.size(), 3654u + c.title.size() + c.content.size());
+    EXPECT_EQ(document.size(), 3654u + CONTENT_POLICY_LINE.size() + c.title.size() + c.content.size());
   }
   EXPECT_NE(export_html("", "").find("<title></title>"), std::string::npos);
   EXPECT_NE(export_html("", "").find("<body>\n\n</body>\n</html>"), std::string::npos);

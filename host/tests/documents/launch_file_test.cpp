@@ -31,5 +31,28 @@ TEST(GetOpenedFile, poisoned_state_panics) {
   EXPECT_THROW((void)get_opened_file(state), Panic);
 }
 
+// A relative launch path could be read but never saved, since a save takes absolute paths only.
+TEST(LaunchPaths, relative_arguments_are_joined_with_the_start_folder_and_nothing_else_changes) {
+  struct Case {
+    const char* name;
+    std::string argument;
+    std::string folder;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"relative", "rel.md", "/home/ada/docs", "/home/ada/docs/rel.md"},
+      {"dot and links are not resolved", "./sub/../x.md", "/home/ada", "/home/ada/./sub/../x.md"},
+      {"absolute as typed", "/srv/a.md", "/home/ada", "/srv/a.md"},
+      {"folder at the root", "a.md", "/", "/a.md"},
+      {"start folder unknown", "rel.md", "", "rel.md"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(absolute_launch_path(c.argument, c.folder), c.expected);
+  }
+  EXPECT_EQ(launch_arguments_for_page({"./quillmere", "--automation", "REL.MD", "-", "/a/b.md"}, "/w"),
+            (std::vector<std::string>{"./quillmere", "--automation", "/w/REL.MD", "-", "/a/b.md"}));
+}
+
 }  // namespace
 }  // namespace quillmere::documents

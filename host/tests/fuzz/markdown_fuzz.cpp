@@ -152,12 +152,6 @@ std::string_view trim_start(std::string_view line) {
   return line;
 }
 
-bool contains_lower_case(std::string_view text, std::string_view part) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find(part) != std::string::npos;
-}
-
 bool is_list_marker_only(std::string_view line) {
   line = trim_start(line);
   std::size_t digits = 0;
@@ -232,10 +226,6 @@ const char* oracle_departure(std::string_view text) {
       return "tab in a heading's closing sequence or after a closing fence";
     }
     if (indented && has_backtick && n > 0) return "indentation kept in a code span across lines";
-    if (contains_lower_case(content.substr(0, 12), "</pre") || contains_lower_case(content.substr(0, 12), "</script") ||
-        contains_lower_case(content.substr(0, 12), "</style") || contains_lower_case(content.substr(0, 12), "</textarea")) {
-      return "closing pre, script, style or textarea tag starting an HTML block";
-    }
     if (n > 0 && !trim_start(lines[n - 1]).empty()) {
       if (!content.empty() && content[0] == '>' && (content.size() == 1 || content[1] != ' ')) {
         return "block quote without a space does not interrupt a paragraph";

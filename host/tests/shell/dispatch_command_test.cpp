@@ -86,6 +86,9 @@ TEST_F(DispatchCommand, argument_failures_name_the_first_failing_key_in_table_or
        "invalid args `name` for command `greet`: invalid type: boolean `true`, expected a string"},
       {"object", "start_watching_file", R"({"filePath":{}})",
        "invalid args `filePath` for command `start_watching_file`: invalid type: map, expected a string"},
+      {"a key is matched whole, past a NUL", "read_file_content", R"({"filePath\u0000junk":"/tmp/a.md"})",
+       "invalid args `filePath` for command `read_file_content`: command read_file_content missing required key "
+       "filePath"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,6 +289,36 @@ TEST(CommandArguments, byte_lists_take_integers_from_0_to_255_only) {
   }
   CommandArguments args("export_docx_file", {CommandPayload::Kind::json, R"({"docxBytes":[0,255]})"});
   EXPECT_EQ(args.byte_list("docxBytes").value(), (std::vector<std::uint8_t>{0, 255}));
+}
+
+// A refused document once came back quoted whole, and the page showed a megabyte-long message.
+// JSON text cannot carry a lone surrogate as text, so a text holding one is refused.
+TEST(CommandArguments, a_refused_value_is_quoted_up_to_80_characters_then_an_ellipsis) {
+  const std::string surrogate = "\\ud800";  // six characters as written
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "é";
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string found;
+  };
+  const Case cases[] = {
+      {"80 characters are quoted whole", "\"" + surrogate + std::string(74, 'a') + "\"",
+       "string \"" + surrogate + std::string(74, 'a') + "\""},
+      {"a megabyte is cut", "\"" + surrogate + std::string(1 << 20, 'a') + "\"",
+       "string \"" + surrogate + std::string(74, 'a') + "…\""},
+      {"characters, not bytes", "\"" + surrogate + accents + "\"", "string \"" + surrogate + accents.substr(0, 148) + "…\""},
+      {"a long number", std::string(100, '9'), "integer `" + std::string(80, '9') + "…`"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandPayload payload{CommandPayload::Kind::json, R"({"markdownContent":)" + c.value + "}"};
+    CommandArguments args("parse_markdown", payload);
+    auto text = args.text("markdownContent");
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error(), "invalid args `markdownContent` for command `parse_markdown`: invalid type: " + c.found +
+                                ", expected a string");
+  }
 }
 
 TEST(CommandArguments, malformed_or_huge_payloads_give_argument_failures) {

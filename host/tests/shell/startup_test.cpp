@@ -86,6 +86,8 @@ TEST(LaunchFile, the_first_argument_with_a_markdown_ending_is_taken_byte_for_byt
       {"only the ending", {"quillmere", ".md"}, ".md"},
       {"near misses", {"quillmere", "a.md.txt", "a.md ", "a.markdow"}, std::nullopt},
       {"program path itself", {"/usr/bin/x.md"}, std::nullopt},
+      {"not UTF-8: the next one qualifies", {"quillmere", "/tmp/x/caf\xe9.md", "/tmp/x/b.md"}, "/tmp/x/b.md"},
+      {"only one, not UTF-8", {"quillmere", "caf\xe9.md"}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,12 +95,14 @@ TEST(LaunchFile, the_first_argument_with_a_markdown_ending_is_taken_byte_for_byt
   }
 }
 
-TEST(LaunchFile, storing_replaces_the_record_and_a_poisoned_lock_panics) {
+TEST(LaunchFile, storing_joins_a_relative_path_with_the_start_folder_and_a_poisoned_lock_panics) {
   documents::OpenedFileState state;
-  store_launch_file(state, {"quillmere", "a.md"});
-  EXPECT_EQ(state.lock()->path, "a.md");
+  store_launch_file(state, {"quillmere", "--automation", "a.md"}, "/home/ada/docs");
+  EXPECT_EQ(state.lock()->path, "/home/ada/docs/a.md");
+  store_launch_file(state, {"quillmere", "/srv/b.md"}, "/home/ada/docs");
+  EXPECT_EQ(state.lock()->path, "/srv/b.md");
   state.poison();
-  EXPECT_THROW(store_launch_file(state, {"quillmere", "b.md"}), Panic);
+  EXPECT_THROW(store_launch_file(state, {"quillmere", "b.md"}, "/"), Panic);
 }
 
 }  // namespace

@@ -129,10 +129,14 @@ class BlockParser {
 
     bool all_matched = true;
     std::int32_t container = match_continuations(all_matched);
-    if (container == no_block) return;  // a closing code fence used up the line
+    if (container == no_block) {  // a closing code fence used up the line
+      footnote_after_blank_ = no_block;
+      return;
+    }
     const std::int32_t last_matched = container;
     container = open_new_blocks(container, all_matched);
     add_text(container, last_matched);
+    footnote_after_blank_ = blank_ && block(tip_).kind == BlockKind::footnote_definition ? tip_ : no_block;
   }
 
   std::int32_t match_continuations(bool& all_matched) {
@@ -168,19 +172,23 @@ class BlockParser {
         b.end_line = line_number_;
         return true;
       case BlockKind::item:
-        if (indent_ >= b.marker_offset + b.padding) {
-          advance_offset(b.marker_offset + b.padding, true);
+        // Blank before indented: an item may begin with one blank line only, however indented.
+        if (blank_) {
+          if (b.first_child == no_block) return false;
+          advance_to(first_nonspace_);
           return true;
         }
-        if (blank_ && b.first_child != no_block) {
-          advance_to(first_nonspace_);
+        if (indent_ >= b.marker_offset + b.padding) {
+          advance_offset(b.marker_offset + b.padding, true);
           return true;
         }
         return false;
       case BlockKind::list:
         return true;
       case BlockKind::footnote_definition:
-        return !blank_;
+        // As in the reference renderer, a blank line ends a definition only when it falls in
+        // the definition itself, not in a list or a fence inside it.
+        return blank_ || index != footnote_after_blank_;
       case BlockKind::code_block:
         if (is_fenced(b)) {
           if (indent_ <= 3 && is_closing_fence(line_, first_nonspace_, b.marker, static_cast<int>(b.number))) {
@@ -222,6 +230,10 @@ class BlockParser {
       // Only a line that opened no container yet may continue the paragraph lazily; in a new
       // block quote or item, indentation starts a code block.
       const bool maybe_lazy = tip_takes_lazy_lines && container == matched;
+      // Table rows end only where a paragraph would be interrupted. A line that may continue a
+      // paragraph lazily is paragraph text for the HTML rules too, whatever container it is in.
+      const bool in_text = kind == BlockKind::paragraph || kind == BlockKind::table;
+      const bool html_interrupts = in_text || (maybe_lazy && tip_kind == BlockKind::paragraph);
       int level = 0;
       ListMarker marker;
       if (!indented && c == '>') {
@@ -246,7 +258,7 @@ class BlockParser {
         advance_to(line_.size());
         line_consumed_ = true;
         break;
-      } else if (!indented && (level = html_block_start(line_, start, kind == BlockKind::paragraph)) != 0) {
+      } else if (!indented && (level = html_block_start(line_, start, html_interrupts)) != 0) {
         container = add_child(container, BlockKind::html_block);
         block(container).level = static_cast<std::uint8_t>(level);
         break;
@@ -268,7 +280,7 @@ class BlockParser {
       } else if (!indented && !maybe_lazy && allows_footnote_definition(container) &&
                  (level = open_footnote_definition(container, start)) != no_block) {
         container = level;
-      } else if (!indented && scan_list_marker(line_, start, kind == BlockKind::paragraph, marker)) {
+      } else if (!indented && scan_list_marker(line_, start, in_text, marker)) {
         container = open_list_item(container, marker);
       } else if (indented && !maybe_lazy && !blank_) {
         advance_offset(code_indent, true);
@@ -563,7 +575,15 @@ class BlockParser {
     if (b.last_child != no_block) b.end_line = std::max(b.end_line, block(b.last_child).end_line);
     switch (b.kind) {
       case BlockKind::paragraph:
-        if (!resolve_reference_definitions(index)) remove_last_child(b.parent);
+        if (!resolve_reference_definitions(index)) {
+          // The definitions still count as a block when telling a tight list from a loose one.
+          Block& parent = block(b.parent);
+          if (parent.kind == BlockKind::item) {
+            parent.first_alignment = b.start_line;
+            parent.number = b.end_line;
+          }
+          remove_last_child(b.parent);
+        }
         break;
       case BlockKind::code_block:
         if (!is_fenced(b)) trim_trailing_blank_lines(b);
@@ -598,7 +618,9 @@ class BlockParser {
       const Block& it = block(item);
       if (followed_by_blank_line(it)) return false;
       for (std::int32_t sub = it.first_child; sub != no_block; sub = block(sub).next) {
-        if (followed_by_blank_line(block(sub))) return false;
+        const Block& child = block(sub);
+        if (followed_by_blank_line(child)) return false;
+        if (it.number != 0 && (child.start_line > it.number + 1 || child.end_line + 1 < it.first_alignment)) return false;
       }
     }
     return true;
@@ -627,6 +649,8 @@ class BlockParser {
   std::size_t no_thematic_break_before_ = 0;  // a block start took the whole line
   std::uint32_t line_number_ = 0;
   std::int32_t tip_ = 0;
+  // The footnote definition that the last line, a blank one, fell into directly.
+  std::int32_t footnote_after_blank_ = no_block;
 };
 
 }  // namespace

@@ -144,6 +144,7 @@ void split_table_row(std::string_view row, std::vector<std::string_view>& cells)
   std::size_t end = row.size();
   while (end > begin && (is_space_or_tab(row[end - 1]) || is_line_end(row[end - 1]))) --end;
   if (begin < end && row[begin] == '|') ++begin;
+  if (begin == end) return;  // a lone pipe is a row without cells
   if (end > begin && row[end - 1] == '|' && (end < 2 || row[end - 2] != '\\' || end - 1 == begin)) --end;
   std::size_t cell = begin;
   for (std::size_t i = begin; i <= end; ++i) {
@@ -172,8 +173,8 @@ std::size_t scan_footnote_definition_start(std::string_view line, std::size_t po
                                            std::size_t& label_end) {
   if (line.substr(pos, 2) != "[^") return no_match;
   const std::size_t close = line.find(']', pos + 2);
-  if (close == std::string_view::npos || close == pos + 2 || close + 1 >= line.size() || line[close + 1] != ':' ||
-      line.substr(pos + 2, close - pos - 2).find('[') != std::string_view::npos) {
+  if (close == std::string_view::npos || close + 1 >= line.size() || line[close + 1] != ':' ||
+      !is_footnote_label(line.substr(pos + 2, close - pos - 2))) {
     return no_match;
   }
   label_begin = pos + 2;

@@ -61,9 +61,11 @@ struct Block {
   std::uint32_t end_line = 0;  // the last line with content, for telling tight lists from loose
   Span content;
   Span label;  // footnote definition: its label; code block: its info string
-  // list: its start number; code block: its fence length, 0 when indented; table: its column count
+  // list: its start number; code block: its fence length, 0 when indented; table: its column count;
+  // item: the last line of link reference definitions that stood as a block in it, 0 when none
   std::uint32_t number = 0;
-  std::uint32_t first_alignment = 0;  // table: its first column's alignment in Document::alignments
+  // table: its first column's alignment in Document::alignments; item: the first line of those definitions
+  std::uint32_t first_alignment = 0;
 };
 
 inline bool is_fenced(const Block& code_block) { return code_block.number != 0; }

@@ -137,11 +137,14 @@ int html_block_start(std::string_view line, std::size_t pos, bool interrupts_par
     }
   }
   if (interrupts_paragraph) return 0;
-  const std::size_t tag_end = name_begin == after ? scan_open_tag(line, pos) : scan_closing_tag(line, pos);
+  const bool closing = name_begin != after;
+  const std::size_t tag_end = closing ? scan_closing_tag(line, pos) : scan_open_tag(line, pos);
   if (tag_end == no_match || !rest_is_blank(line, tag_end)) return 0;
-  // Raw-text elements open kind 1 only; a closing </pre> on its own is not a block start.
-  for (std::string_view name : raw_text_tag_names) {
-    if (name.size() == name_end - name_begin && starts_with_ignoring_case(line, name_begin, name)) return 0;
+  // Raw-text elements open kind 1 only; their closing tags, like any other, start kind 7.
+  if (!closing) {
+    for (std::string_view name : raw_text_tag_names) {
+      if (name.size() == name_end - name_begin && starts_with_ignoring_case(line, name_begin, name)) return 0;
+    }
   }
   return 7;
 }

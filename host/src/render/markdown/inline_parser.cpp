@@ -465,7 +465,7 @@ class InlineParser {
     // As the reference renderer reads them: also after "!" (which is dropped), before another
     // footnote label or "[]" (which is dropped), never before a link label or with a bracket inside.
     const std::string_view label = text_.substr(opener.label_begin, close - opener.label_begin);
-    if (!before_link_label && label.size() > 1 && label[0] == '^' && label.find('[') == std::string_view::npos) {
+    if (!before_link_label && label.size() > 1 && label[0] == '^' && is_footnote_label(label.substr(1))) {
       make_footnote_reference(opener, close);
       if (text_.substr(pos_, 2) == "[]") pos_ += 2;
       return;

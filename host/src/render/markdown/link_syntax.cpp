@@ -168,4 +168,12 @@ void append_normalized_label(std::string& out, std::string_view label) {
   }
 }
 
+bool is_footnote_label(std::string_view label) {
+  if (label.find('[') != std::string_view::npos) return false;
+  for (char c : label) {
+    if (!is_space_or_tab(c) && !is_line_end(c)) return true;
+  }
+  return false;
+}
+
 }  // namespace quillmere::markdown

@@ -27,6 +27,9 @@ std::size_t scan_link_destination(std::string_view text, std::size_t pos, std::s
 std::size_t scan_link_title(std::string_view text, std::size_t pos);
 // A link label "[...]": at most 999 characters, no unescaped bracket, not only white space.
 std::size_t scan_link_label(std::string_view text, std::size_t pos);
+// What may follow "[^" as a footnote's label: no "[" and not only white space. "[^]" and "[^ ]"
+// are no footnotes, so they stay ordinary link labels.
+bool is_footnote_label(std::string_view label);
 // Spaces, tabs and at most one line ending.
 std::size_t skip_spaces_and_one_line_end(std::string_view text, std::size_t pos);
 

@@ -18,7 +18,7 @@ std::size_t parse_one(std::string_view text, std::size_t pos, std::unordered_map
   const std::size_t label_end = scan_link_label(text, pos);
   if (label_end == no_match || label_end >= text.size() || text[label_end] != ':') return no_match;
   // "[^label]:" belongs to footnotes, even where no footnote definition may stand.
-  if (text[pos + 1] == '^') return no_match;
+  if (text[pos + 1] == '^' && is_footnote_label(text.substr(pos + 2, label_end - pos - 3))) return no_match;
   const std::size_t destination = skip_spaces_and_one_line_end(text, label_end + 1);
   std::size_t inner_begin = 0, inner_end = 0;
   const std::size_t destination_end = scan_link_destination(text, destination, inner_begin, inner_end);
