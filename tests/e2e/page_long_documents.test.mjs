@@ -64,7 +64,6 @@ test('long and costly documents', async (t) => {
         headingsSeenByTimers.push(content.querySelectorAll('h2').length);
         if (loading) setTimeout(probe, 0);
       })();
-      let counter = null;
       const loaded = loadMarkdownFile(args[0], {
         onFirstScreen: () => {
           document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true }));
@@ -75,8 +74,12 @@ test('long and costly documents', async (t) => {
       });
       await loaded;
       loading = false;
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      counter = document.querySelector('.search-counter').textContent;
+      // The search itself goes on in steps of its own after the drawing.
+      const counterText = () => document.querySelector('.search-counter').textContent;
+      for (let waited = 0; counterText() === '0/0' && waited < 20000; waited += 50) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      const counter = counterText();
       document.querySelector('.search-close').click();
       return { counter, distinctCounts: new Set(headingsSeenByTimers).size };`, long);
     assert.equal(result.value.counter, `1/${sections}`);
