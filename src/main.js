@@ -383,6 +383,9 @@ function htmlNodeSource(html) {
     return true;
   }
   return {
+    hasMore() {
+      return offset < html.length || Boolean(parser.body?.firstChild);
+    },
     // Moves up to `count` finished nodes into `box`; gives how many it moved.
     moveNodes(box, count) {
       let moved = 0;
@@ -424,6 +427,9 @@ function hideExcessMarks(textNode) {
 
 export function boundCombiningMarks(root) {
   if (!hasLongMarkRun(root.textContent)) return;
+  // The parser splits a long text into nodes of 65,536 characters: one run may go on
+  // from node to node.
+  root.normalize();
   const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
   const long = [];
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -471,10 +477,14 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
       else container.append(box);
       isFirstSlice = false;
       decoration?.addSlice(nodes);
+      await decoration?.drawDiagrams(() => !drawing.cancelled);
+      if (drawing.cancelled) break;
     }
     const decorating = decoration?.workUntil(performance.now() + SLICE_BUDGET_MS) ?? false;
     if (!slice && !decorating) break;
-    if (slice && !hasFirstScreen && fillsScreen(container)) {
+    // A document that ends within its first slices is complete on screen in the same
+    // task as the loader's own changes (title, controls), so nothing sees it half shown.
+    if (slice && !hasFirstScreen && (!source.hasMore() || fillsScreen(container))) {
       hasFirstScreen = true;
       reachFirstScreen();
     }
@@ -482,17 +492,16 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
   }
   if (drawing.cancelled) return false;
   if (isFirstSlice) container.replaceChildren();
-  reachFirstScreen();
-  await decoration?.finish(() => !drawing.cancelled);
-  return !drawing.cancelled;
+  return true;
 }
 
 // Puts sanitised host HTML into a container, replacing what it held, a slice at a time.
 // A `decoration` gets each slice's top-level nodes once they are in place (`addSlice`),
-// time between slices for work on them (`workUntil`, true while work is left) and, after
-// the last slice, its own awaited `finish(isCurrent)`. Gives `firstScreen`, settled once
-// the container's visible part is drawn, and `done`, settled when the whole document is
-// in (true) or a later drawing into the container took over (false).
+// then waits for its diagrams (`drawDiagrams(isCurrent)`), and has time after each slice
+// for the rest of its work (`workUntil(deadline)`, true while work is left). Gives
+// `firstScreen`, settled once the container's visible part is drawn and decorated, and
+// `done`, settled when the whole document is in (true) or a later drawing into the
+// container took over (false).
 export function drawSanitizedHtml(container, html, decoration = null) {
   cancelDrawing(container);
   const drawing = { cancelled: false };
@@ -666,11 +675,11 @@ async function drawDiagram(block, index) {
 }
 
 // One diagram at a time, each in a task of its own, so that many diagrams never hold the
-// page; `isCurrent` turns false once another document has taken the view.
-async function processMermaidDiagrams(isCurrent = () => true) {
+// page; `isCurrent` turns false once another document has taken the view. Indexes count
+// from `firstIndex`, so that the blocks of later slices get ids of their own.
+async function processMermaidDiagrams(blocks, firstIndex, isCurrent) {
   // Drawing one SVG per diagram costs too much on large documents; the code stays.
   if (currentRawMarkdown.length >= LARGE_DOCUMENT_THRESHOLD) return;
-  const blocks = [...markdownContent.querySelectorAll('code.language-mermaid')];
   if (blocks.length === 0) return;
   try {
     mermaid = await loadLocalScript(MERMAID_SCRIPT, () => scriptGlobal('mermaid'));
@@ -681,7 +690,7 @@ async function processMermaidDiagrams(isCurrent = () => true) {
   configureMermaid();
   for (const [index, block] of blocks.entries()) {
     if (!isCurrent()) return;
-    await drawDiagram(block, index);
+    await drawDiagram(block, firstIndex + index);
     await nextTask();
   }
 }
@@ -715,25 +724,39 @@ function codeBlocksIn(root) {
 
 // -- Loading -----------------------------------------------------------------------
 
-// What a load adds to the drawn document: image notices, code colouring as the slices
-// come in, and the diagrams once the whole document is in.
+function diagramBlocksIn(root) {
+  const blocks = [...root.querySelectorAll('code.language-mermaid')];
+  if (root.matches('code.language-mermaid')) blocks.push(root);
+  return blocks;
+}
+
+// What a load adds to the drawn document as its slices come in: image notices, the
+// diagrams of each slice before the next, and code colouring in the time between.
 function readingViewDecoration() {
   const uncoloured = [];
   let next = 0;
+  let diagramBlocks = [];
+  let diagramsSeen = 0;
   const colouring = scriptGlobal('highlightJsReady') === true && Boolean(scriptGlobal('hljs'));
   return {
     addSlice(nodes) {
       for (const node of nodes) {
         if (!(node instanceof Element)) continue;
         setupImageErrorHandling(node);
+        diagramBlocks.push(...diagramBlocksIn(node));
         if (colouring) uncoloured.push(...codeBlocksIn(node));
       }
+    },
+    async drawDiagrams(isCurrent) {
+      const blocks = diagramBlocks;
+      diagramBlocks = [];
+      await processMermaidDiagrams(blocks, diagramsSeen, isCurrent);
+      diagramsSeen += blocks.length;
     },
     workUntil(deadline) {
       while (next < uncoloured.length && performance.now() < deadline) colourCodeBlock(uncoloured[next++]);
       return next < uncoloured.length;
     },
-    finish: processMermaidDiagrams,
   };
 }
 

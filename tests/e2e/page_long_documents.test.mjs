@@ -110,4 +110,51 @@ test('long and costly documents', async (t) => {
     assert.deepEqual(result.value, { loaded: true, same: true, slices: result.value.slices, ran: null });
     assert.ok(result.value.slices > 1);
   });
+
+  await t.test('one letter with half a million combining marks shows at once, its text whole', async () => {
+    const marks = '\u0301'.repeat(500000);
+    const file = writeDocument(folder, 'marks.md', `# Marks\n\nBefore a${marks} after.\n`);
+    const result = await inPage(driver, `
+      const { loadMarkdownFile } = await import('/main.js');
+      const loaded = await loadMarkdownFile(args[0]);
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      const paragraph = document.querySelector('#markdown-content p');
+      const hidden = paragraph.querySelector('span[hidden]');
+      return {
+        loaded,
+        text: paragraph.textContent.length,
+        shown: paragraph.innerText.length,
+        hiddenMarks: hidden?.textContent.length,
+      };`, file);
+    assert.deepEqual(result.value, {
+      loaded: true,
+      text: 'Before a'.length + 500000 + ' after.'.length,
+      shown: 'Before a'.length + 30 + ' after.'.length,
+      hiddenMarks: 500000 - 30,
+    });
+  });
+
+  await t.test('many diagrams are drawn one task each, timers run between them', async () => {
+    const diagrams = 20;
+    const diagram = (index) => `\`\`\`mermaid\ngraph TD\n  A${index} --> B${index}\n\`\`\`\n\n`;
+    const file = writeDocument(folder, 'diagrams.md', Array.from({ length: diagrams }, (_, index) => diagram(index)).join(''));
+    const result = await inPage(driver, `
+      const { loadMarkdownFile } = await import('/main.js');
+      const drawnSeenByTimers = [];
+      let loading = true;
+      (function probe() {
+        drawnSeenByTimers.push(document.querySelectorAll('#markdown-content .mermaid-diagram-container').length);
+        if (loading) setTimeout(probe, 0);
+      })();
+      const loaded = await loadMarkdownFile(args[0]);
+      loading = false;
+      return {
+        loaded,
+        drawn: document.querySelectorAll('#markdown-content .mermaid-diagram-container svg').length,
+        stagesSeen: new Set(drawnSeenByTimers).size,
+      };`, file);
+    assert.equal(result.value.loaded, true);
+    assert.equal(result.value.drawn, diagrams);
+    assert.ok(result.value.stagesSeen > diagrams / 2, `timers saw ${result.value.stagesSeen} stages`);
+  });
 });
