@@ -203,7 +203,10 @@ void MainWindow::connect_signals() {
                      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
                      const std::string_view target = uri ? uri : "";
                      const bool first_load = !self->page_requested_ && target == self->page_uri_;
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (first_load || target == "about:srcdoc")) {
+                     // A fragment of the page scrolls within it and loads nothing.
+                     const bool in_page = self->page_requested_ && target.starts_with(self->page_uri_ + "#");
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                         (first_load || in_page || target == "about:srcdoc")) {
                        if (first_load) self->page_requested_ = true;
                        webkit_policy_decision_use(decision);
                      } else {
