@@ -250,6 +250,7 @@ async function find() {
   try {
     await app.driver.manage().setTimeouts({ script: 600000 });
     await run(app.driver, `if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');`, file);
+    await sleep(3000); // the document's first paint is not the search's
     await app.driver.executeScript(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true })));
     const results = [];
     for (let round = 0; round < runs; round += 1) results.push(await run(app.driver, FIND_E));
