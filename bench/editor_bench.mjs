@@ -191,25 +191,43 @@ async function large() {
     };
     try {
       await driver.manage().setTimeouts({ script: 3600000 });
+      console.log(`  ${label}: ` + (await lifecycle()));
+    } catch (error) {
+      console.log(`  ${label}: did not finish: ${error.message.split('\n')[0]}`);
+    } finally {
+      await app.stop();
+    }
+
+    async function lifecycle() {
       const open = await step(`if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');`);
       const enter = await step(`await (await import('/main.js')).enterEditMode();`);
       const keys = median(await keyTimes(driver, 'editor-textarea'));
-      const save = await step(`const main = await import('/main.js');
+      // Until the status reads that the file is saved; the hidden reading view catches up after.
+      const save = await run(driver, `const main = await import('/main.js');
+        const status = document.getElementById('save-status');
+        const start = performance.now();
+        let shown = null;
+        const observer = new MutationObserver(() => {
+          if (shown === null && status.textContent === '刚刚保存') shown = performance.now() - start;
+        });
+        observer.observe(status, { childList: true, characterData: true, subtree: true });
         if (!(await main.saveMarkdown())) throw new Error('not saved');
-        if (document.getElementById('save-status').textContent !== '刚刚保存') throw new Error('no saved status');`);
-      const hostSave = await step(`await hostBridge.callHostCommand('save_markdown_file',
-        { filePath: args[0], markdownContent: document.getElementById('editor-textarea').value });`);
+        observer.disconnect();
+        if (shown === null) throw new Error('no saved status');
+        return Math.round(shown);`);
+      const hostSave = await run(driver, `const markdownContent = document.getElementById('editor-textarea').value;
+        const start = performance.now();
+        await hostBridge.callHostCommand('save_markdown_file', { filePath: args[0], markdownContent });
+        return Math.round(performance.now() - start);`, file);
       const leave = await step(`(await import('/main.js')).leaveEditMode();
         await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`);
       const closeStart = Date.now();
       await driver.executeScript(() => window.close());
       const exitCode = await app.exited(600000);
       const close = Date.now() - closeStart;
-      console.log(`  ${label}: open ${open} ms, enter editor ${enter} ms, keystroke ${keys.toFixed(0)} ms, `
+      return `open ${open} ms, enter editor ${enter} ms, keystroke ${keys.toFixed(0)} ms, `
         + `save ${save} ms (host's own save ${hostSave} ms, ratio ${(save / hostSave).toFixed(2)}, goal 2), `
-        + `leave ${leave} ms, close ${exitCode === null ? 'did not finish' : `${close} ms`}`);
-    } finally {
-      await app.stop();
+        + `leave ${leave} ms, close ${exitCode === null ? 'did not finish' : `${close} ms`}`;
     }
   }
 }

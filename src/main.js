@@ -1474,7 +1474,6 @@ export async function persistMarkdownFile(filePath) {
   cleanEditorTextSource = markdownText;
   hasExternalFileConflict = false;
   const isWatched = isSameFilePath(previousPath, filePath) || (await startWatchingFile(filePath));
-  await refreshReadingViewAfterSave(markdownText);
 
   document.getElementById('editor-file-name').textContent = currentTitle;
   isDirty = false;
@@ -1483,6 +1482,9 @@ export async function persistMarkdownFile(filePath) {
   else updateSaveStatus('已保存，但文件监控启动失败', 'error');
   document.getElementById('save-markdown-btn').disabled = true;
   addToRecentFiles(filePath, currentTitle);
+  // The status tells of the file on disk; the hidden reading view catches up after it, which
+  // for a large document takes longer than the write itself.
+  await refreshReadingViewAfterSave(markdownText);
   // Text typed while the host was writing is not saved yet.
   if (editorText.doc() !== savedDoc) updateEditorState();
   return true;
