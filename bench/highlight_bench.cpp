@@ -1,12 +1,15 @@
 // Code-block highlighting: the once-per-process cost of the first render (loading the syntax and
 // theme sets, compiling the grammar) and the cost of each highlighted block afterwards.
-// Goal: the first render of a document with one highlighted block under 50 ms.
+// Goals: the first render of a document with one highlighted block under 50 ms; any one block,
+// however long its lines, under 50 ms.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "render/highlight/highlight_code_blocks.hpp"
 
@@ -48,6 +51,38 @@ void document_without_blocks(benchmark::State& state) {
 }
 BENCHMARK(document_without_blocks);
 
+// Minified-looking JavaScript, repeated to `bytes`, its lines `line_bytes` long and joined by
+// character references of line feeds (the only way a highlighted block gets several lines).
+std::string javascript_block(std::size_t bytes, std::size_t line_bytes) {
+  const std::string statement = "var a=function(b,c){return b.map(function(d){return d*2+c[d]||\"s\"})};if(a){x=/[a-z]+/g;}";
+  std::string code;
+  for (std::size_t line = 0; code.size() < bytes; line += line_bytes) {
+    if (!code.empty()) code += "&#10;";
+    std::string text;
+    while (text.size() < line_bytes) text += statement;
+    text.resize(line_bytes);
+    code += text;
+  }
+  return "<pre><code class=\"language-js\">" + code + "</code></pre>\n";
+}
+
+// The median of five renders, in milliseconds.
+double median_ms(const std::string& html) {
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(quillmere::highlight::highlight_code_blocks(html));
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[2];
+}
+
+void print_bounded_block(const char* name, const std::string& html) {
+  const double ms = median_ms(html);
+  std::printf("%s: %.2f ms (goal under 50 ms, ratio %.2f)\n", name, ms, ms / 50.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +91,9 @@ int main(int argc, char** argv) {
   double first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("first render with one highlighted block (loads both sets): %.2f ms (goal 50 ms, ratio %.2f)\n",
               first_ms, first_ms / 50.0);
+  print_bounded_block("1 MB one-line JavaScript block (past the line limit)", javascript_block(1000000, 1000000));
+  print_bounded_block("1 MB JavaScript block in 9 KB lines (stopped by the time budget)",
+                      javascript_block(1000000, 9000));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

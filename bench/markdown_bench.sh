@@ -40,8 +40,9 @@ measure() {  # prints "seconds peak_kb" for the command reading the corpus on st
   done
   echo "$best $kb"
 }
-set -- $("$build/bench/markdown_bench" "$corpus" 5)
-ours_mbs=$1 ours_kb=$2
+# parse_markdown's warning lines go to standard error, which is not part of the figures.
+set -- $("$build/bench/markdown_bench" "$corpus" 5 2>/dev/null)
+ours_mbs=$1 ours_kb=$2 parse_mbs=$5
 set -- $(measure pulldown-cmark -T -F -S -L)
 pd_mbs=$(echo "scale=1; $bytes / 1000000 / $1" | bc) pd_kb=$2
 set -- $(measure cmark-gfm -e table -e strikethrough -e tasklist --unsafe)
@@ -50,7 +51,9 @@ rm -f "$corpus.time"
 
 echo "corpus: $bytes bytes"
 echo "quillmere render_html: $ours_mbs MB/s, peak RSS $ours_kb KB ($(echo "scale=2; $ours_kb * 1024 / $bytes" | bc) x input)"
+echo "quillmere parse_markdown (warnings, render_html, highlighting): $parse_mbs MB/s"
 echo "pulldown-cmark -T -F -S -L: $pd_mbs MB/s, peak RSS $pd_kb KB (process total)"
 echo "cmark-gfm (tables, strikethrough, tasks): $cg_mbs MB/s, peak RSS $cg_kb KB (process total)"
 echo "speed ratio ours/pulldown-cmark: $(echo "scale=2; $ours_mbs / $pd_mbs" | bc)"
 echo "speed ratio ours/cmark-gfm: $(echo "scale=2; $ours_mbs / $cg_mbs" | bc)"
+echo "time ratio parse_markdown/pulldown-cmark: $(echo "scale=2; $pd_mbs / $parse_mbs" | bc) (goal at most 1.5)"

@@ -16,6 +16,7 @@ import {
   trimHistoryToLimits,
   LARGE_DOCUMENT_THRESHOLD,
 } from '/editor-safety.js';
+import { createEditorTextView, editorTextOf } from '/editor-text-view.js';
 import { exportDocumentText, exportFileName, isDarkSchemeRule } from '/export-document.js';
 import { linkClickAction } from '/external-links.js';
 import {
@@ -23,7 +24,7 @@ import {
   isSameFilePath, launchArgumentPath, withoutMarkdownEnding,
 } from '/file-paths.js';
 import { cleanSearchInput, matchRanges } from '/find-in-page.js';
-import { textToSave, withLineFeeds } from '/line-breaks.js';
+import { textToSave } from '/line-breaks.js';
 import { applyMarkdownFormat } from '/markdown-formatting.js';
 import {
   parseRecentFiles, unexpiredRecentFiles, withRecentFile, withoutRecentFile,
@@ -601,7 +602,13 @@ const SPLIT_KEY_STEP = 2;
 
 // The module runs after the document has been parsed, so the editor's elements exist.
 const editModeContainer = document.getElementById('edit-mode-container');
-const editorTextarea = document.getElementById('editor-textarea');
+const editorText = createEditorTextView(document.getElementById('editor-textarea'), {
+  id: 'editor-textarea',
+  label: 'Markdown文件',
+  placeholderText: '开始编写 Markdown…',
+});
+const editorTextarea = editorText.element;
+const editorScroller = editorText.scroller;
 const editorPreview = document.getElementById('editor-preview');
 const editorPreviewScroll = editModeContainer.querySelector('.editor-preview-scroll');
 const editorWorkspace = document.getElementById('editor-workspace');
@@ -614,6 +621,10 @@ let previewRenderTimer = null;
 let previewRenderRequestId = 0;
 let scrollSyncController = null;
 let lastScrollSource = null;
+// The clean text in the editor's form, made once per clean text: the editor's text is
+// derived from it and shares its unchanged parts, so telling them apart is quick.
+let cleanEditorText = null;
+let cleanEditorTextSource = null;
 
 // -- Undo history ------------------------------------------------------------------
 
@@ -623,12 +634,11 @@ let editorHistoryBytes = 0;
 let lastHistoryInputAt = 0;
 let lastHistoryInputType = null;
 
+// Snapshots hold the editor's text tree, not a copy of the text: successive snapshots
+// share everything but the lines that changed.
 function editorSnapshot() {
-  return {
-    value: editorTextarea.value,
-    selectionStart: editorTextarea.selectionStart,
-    selectionEnd: editorTextarea.selectionEnd,
-  };
+  const { start, end } = editorText.selection();
+  return { value: editorText.doc(), selectionStart: start, selectionEnd: end };
 }
 
 export function updateEditorHistoryButtons() {
@@ -650,9 +660,8 @@ export function resetEditorHistory() {
 // current step, anything else drops the redo branch and appends a step.
 export function recordEditorHistory({ inputType = '', forceBoundary = false } = {}) {
   const current = editorHistory[editorHistoryIndex];
-  if (current && current.value === editorTextarea.value) {
-    current.selectionStart = editorTextarea.selectionStart;
-    current.selectionEnd = editorTextarea.selectionEnd;
+  if (current && current.value === editorText.doc()) {
+    ({ start: current.selectionStart, end: current.selectionEnd } = editorText.selection());
     return;
   }
   const now = performance.now();
@@ -688,14 +697,13 @@ export function restoreEditorHistory(direction) {
   if (target < 0 || target >= editorHistory.length) return;
   editorHistoryIndex = target;
   const snapshot = editorHistory[target];
-  editorTextarea.value = snapshot.value;
-  editorTextarea.setSelectionRange(snapshot.selectionStart, snapshot.selectionEnd);
+  editorText.setText(snapshot.value, snapshot.selectionStart, snapshot.selectionEnd);
   updateEditorHistoryButtons();
   // The next change after an undo or redo always starts a step of its own.
   lastHistoryInputAt = 0;
   lastHistoryInputType = null;
   updateEditorState();
-  editorTextarea.focus();
+  editorText.focus();
 }
 
 // -- Editor state ------------------------------------------------------------------
@@ -706,20 +714,19 @@ export function updateSaveStatus(text, state = 'saved') {
   status.dataset.state = state;
 }
 
-// The clean text with line feeds only, as the editor gives its text back; kept while the
-// clean text stays the same, since every keystroke compares with it.
-let cleanTextWithLineFeeds = { raw: null, text: '' };
-
-function isEditorTextClean(text) {
-  if (cleanTextWithLineFeeds.raw !== currentRawMarkdown) {
-    cleanTextWithLineFeeds = { raw: currentRawMarkdown, text: withLineFeeds(currentRawMarkdown) };
+function cleanEditorDoc() {
+  if (cleanEditorTextSource !== currentRawMarkdown) {
+    cleanEditorText = editorTextOf(currentRawMarkdown);
+    cleanEditorTextSource = currentRawMarkdown;
   }
-  return withLineFeeds(text) === cleanTextWithLineFeeds.text;
+  return cleanEditorText;
 }
 
+// Runs on every keystroke, so nothing here walks the whole text: the comparison skips
+// the parts the two texts share.
 export function updateEditorState() {
-  const text = editorTextarea.value;
-  isDirty = !isEditorTextClean(text);
+  const text = editorText.doc();
+  isDirty = !text.eq(cleanEditorDoc());
   document.getElementById('editor-character-count').textContent =
     `${text.length.toLocaleString(document.documentElement.lang)} 个字符`;
   // A new document can always be saved, even unchanged.
@@ -739,11 +746,11 @@ function schedulePreviewRender() {
   previewRenderTimer = setTimeout(() => {
     previewRenderTimer = null;
     renderEditorPreview(requestId);
-  }, previewRenderDelay(editorTextarea.value.length));
+  }, previewRenderDelay(editorText.doc().length));
 }
 
 function alignPreviewToEditor() {
-  scrollSyncController.syncFrom(editorTextarea);
+  scrollSyncController.syncFrom(editorScroller);
 }
 
 // Replies arrive in any order: only the newest request for the text still in the editor
@@ -751,10 +758,10 @@ function alignPreviewToEditor() {
 async function renderEditorPreview(requestId) {
   if (!isEditMode) return;
   setupExternalLinkHandling(editorPreview);
-  const text = editorTextarea.value;
+  const doc = editorText.doc();
   try {
-    const html = await callHostCommand('parse_markdown', { markdownContent: text });
-    if (!isEditMode || requestId !== previewRenderRequestId || editorTextarea.value !== text) return;
+    const html = await callHostCommand('parse_markdown', { markdownContent: doc.toString() });
+    if (!isEditMode || requestId !== previewRenderRequestId || !editorText.doc().eq(doc)) return;
     editorPreview.innerHTML = sanitizeHTML(html);
     if (scrollSyncController.isLocked()) {
       alignPreviewToEditor();
@@ -771,17 +778,16 @@ async function renderEditorPreview(requestId) {
 // -- Entering and leaving ----------------------------------------------------------
 
 function scrollEditorPanesToTop() {
-  editorTextarea.scrollTop = 0;
+  editorScroller.scrollTop = 0;
   editorPreviewScroll.scrollTop = 0;
 }
 
 // The editor always starts from the clean text of the document.
 export async function enterEditMode() {
   isEditMode = true;
-  lastScrollSource = editorTextarea;
-  editorTextarea.value = currentRawMarkdown;
-  editorTextarea.setSelectionRange(0, 0);
-  editorTextarea.scrollTop = 0;
+  lastScrollSource = editorScroller;
+  editorText.setText(cleanEditorDoc(), 0, 0);
+  editorScroller.scrollTop = 0;
   document.getElementById('editor-file-name').textContent = currentTitle;
   velloquin.style.display = 'none';
   editModeContainer.style.display = 'flex';
@@ -793,8 +799,8 @@ export async function enterEditMode() {
   clearTimeout(previewRenderTimer);
   previewRenderTimer = null;
   await renderEditorPreview(++previewRenderRequestId);
-  editorTextarea.focus({ preventScroll: true });
-  editorTextarea.setSelectionRange(0, 0);
+  editorText.focus();
+  editorText.setSelection(0, 0);
   scrollEditorPanesToTop();
   requestAnimationFrame(scrollEditorPanesToTop);
 }
@@ -907,9 +913,9 @@ function updateScrollSyncButton() {
 }
 
 export function initializeEditorScrollSync() {
-  scrollSyncController = createScrollPairSynchronizer(editorTextarea, editorPreviewScroll);
+  scrollSyncController = createScrollPairSynchronizer(editorScroller, editorPreviewScroll);
   scrollSyncController.setLocked(localStorage.getItem(EDITOR_SCROLL_SYNC_STORAGE_KEY) === 'true');
-  for (const pane of [editorTextarea, editorPreviewScroll]) {
+  for (const pane of [editorScroller, editorPreviewScroll]) {
     pane.addEventListener('scroll', () => {
       if (isEditMode && scrollSyncController.handleScroll(pane)) lastScrollSource = pane;
     }, { passive: true });
@@ -917,7 +923,7 @@ export function initializeEditorScrollSync() {
   scrollSyncButton.addEventListener('click', () => {
     const locked = !scrollSyncController.isLocked();
     // Locking keeps what the user looked at last where it is and moves the other pane.
-    scrollSyncController.setLocked(locked, lastScrollSource || editorTextarea);
+    scrollSyncController.setLocked(locked, lastScrollSource || editorScroller);
     localStorage.setItem(EDITOR_SCROLL_SYNC_STORAGE_KEY, String(locked));
     updateScrollSyncButton();
   });
@@ -935,15 +941,21 @@ const formatMenuTriggers = [...formatToolbar.querySelectorAll('[aria-haspopup="m
 // takes the focus away from it.
 let savedSelection = null;
 
-function rememberEditorSelection() {
-  if (savedSelection && savedSelection.text === editorTextarea.value) return;
-  savedSelection = {
-    text: editorTextarea.value,
-    selectionStart: editorTextarea.selectionStart,
-    selectionEnd: editorTextarea.selectionEnd,
-    scrollTop: editorTextarea.scrollTop,
-    scrollLeft: editorTextarea.scrollLeft,
+// The text is kept as the editor's text tree: the same object while nothing changed.
+function currentEditorSelection() {
+  const { start, end } = editorText.selection();
+  return {
+    text: editorText.doc(),
+    selectionStart: start,
+    selectionEnd: end,
+    scrollTop: editorScroller.scrollTop,
+    scrollLeft: editorScroller.scrollLeft,
   };
+}
+
+function rememberEditorSelection() {
+  if (savedSelection && savedSelection.text === editorText.doc()) return;
+  savedSelection = currentEditorSelection();
 }
 
 function formatMenuOf(trigger) {
@@ -970,37 +982,31 @@ function openFormatMenuTrigger() {
 }
 
 function runFormatCommand(command) {
-  const source = savedSelection && savedSelection.text === editorTextarea.value ? savedSelection : {
-    text: editorTextarea.value,
-    selectionStart: editorTextarea.selectionStart,
-    selectionEnd: editorTextarea.selectionEnd,
-    scrollTop: editorTextarea.scrollTop,
-    scrollLeft: editorTextarea.scrollLeft,
-  };
+  const source = savedSelection && savedSelection.text === editorText.doc() ? savedSelection : currentEditorSelection();
   savedSelection = null;
+  const text = source.text.toString();
   const result = applyMarkdownFormat({
-    text: source.text,
+    text,
     selectionStart: source.selectionStart,
     selectionEnd: source.selectionEnd,
     command,
   });
-  if (result.text !== source.text) {
+  if (result.text !== text) {
     // Undo gives back the selection the command started from.
     const current = editorHistory[editorHistoryIndex];
-    if (current && current.value === editorTextarea.value) {
+    if (current && current.value === editorText.doc()) {
       current.selectionStart = source.selectionStart;
       current.selectionEnd = source.selectionEnd;
     }
-    editorTextarea.value = result.text;
-    editorTextarea.setSelectionRange(result.selectionStart, result.selectionEnd);
+    editorText.replaceText(result.text, result.selectionStart, result.selectionEnd);
     recordEditorHistory({ inputType: 'formatToolbar', forceBoundary: true });
     updateEditorState();
   } else {
-    editorTextarea.setSelectionRange(result.selectionStart, result.selectionEnd);
+    editorText.setSelection(result.selectionStart, result.selectionEnd);
   }
-  editorTextarea.focus({ preventScroll: true });
-  editorTextarea.scrollTop = source.scrollTop;
-  editorTextarea.scrollLeft = source.scrollLeft;
+  editorText.focus();
+  editorScroller.scrollTop = source.scrollTop;
+  editorScroller.scrollLeft = source.scrollLeft;
 }
 
 export function initializeFormatToolbarMenus() {
@@ -1415,9 +1421,8 @@ async function refreshReadingViewAfterSave(markdownText) {
 export async function persistMarkdownFile(filePath) {
   updateSaveStatus('正在保存…', 'saving');
   const previousPath = currentFilePath;
-  const editor = document.getElementById('editor-textarea');
-  const editorText = editor.value;
-  const markdownText = textToSave(editorText, currentRawMarkdown);
+  const savedDoc = editorText.doc();
+  const markdownText = textToSave(savedDoc.toString(), currentRawMarkdown);
   try {
     await callHostCommand('save_markdown_file', { filePath, markdownContent: markdownText });
   } catch (error) {
@@ -1428,6 +1433,8 @@ export async function persistMarkdownFile(filePath) {
   currentFilePath = filePath;
   currentTitle = titleFromPath(filePath);
   currentRawMarkdown = markdownText;
+  cleanEditorText = savedDoc;
+  cleanEditorTextSource = markdownText;
   hasExternalFileConflict = false;
   const isWatched = isSameFilePath(previousPath, filePath) || (await startWatchingFile(filePath));
   await refreshReadingViewAfterSave(markdownText);
@@ -1440,7 +1447,7 @@ export async function persistMarkdownFile(filePath) {
   document.getElementById('save-markdown-btn').disabled = true;
   addToRecentFiles(filePath, currentTitle);
   // Text typed while the host was writing is not saved yet.
-  if (editor.value !== editorText) updateEditorState();
+  if (editorText.doc() !== savedDoc) updateEditorState();
   return true;
 }
 
@@ -1645,6 +1652,18 @@ let searchResults = [];
 let currentResultIndex = -1;
 let searchTerm = '';
 let isSearchDialogVisible = false;
+// A search walks and marks the document in slices, so that typing in the field goes on
+// while a large document is searched. Each search or clearing takes the next number;
+// a slice that finds a newer number stops.
+let searchJob = 0;
+let searchMatchCount = 0;
+// The text nodes found with matches, each with its ranges, and how many are marked.
+let pendingMatches = [];
+let markedMatchNodes = 0;
+// What marking replaced: each original text node with the pieces now in its place.
+let markedNodes = [];
+
+const SEARCH_SLICE_MS = 30;
 
 function searchButton(kind, text, tooltip, onClick) {
   const button = textElement('button', `search-btn ${kind}`, text);
@@ -1703,8 +1722,7 @@ function onSearchInput() {
   if (fieldText !== searchInput.value) searchInput.value = fieldText;
   if (term === searchTerm) return;
   searchTerm = term;
-  if (term) performSearch(term);
-  else clearSearchResults();
+  performSearch(term);
 }
 
 function onSearchKeyDown(event) {
@@ -1734,35 +1752,81 @@ function searchableTextNodes() {
   return nodes;
 }
 
-function markMatches(node, ranges) {
+function markMatches({ node, ranges }) {
   const text = node.nodeValue;
   const pieces = [];
   let position = 0;
   for (const [start, end] of ranges) {
-    if (start > position) pieces.push(text.slice(position, start));
+    if (start > position) pieces.push(document.createTextNode(text.slice(position, start)));
     const mark = textElement('span', 'search-highlight', text.slice(start, end));
     mark.setAttribute('data-search-result', String(searchResults.length));
     searchResults.push(mark);
     pieces.push(mark);
     position = end;
   }
-  if (position < text.length) pieces.push(text.slice(position));
+  if (position < text.length) pieces.push(document.createTextNode(text.slice(position)));
   node.replaceWith(...pieces);
+  markedNodes.push({ node, pieces });
 }
 
-function performSearch(term) {
-  clearSearchResults();
-  if (!term || !markdownContent) return;
-  // Collected first: marking splits the nodes that the walk would visit next.
-  for (const node of searchableTextNodes()) {
-    const ranges = matchRanges(node.nodeValue, term);
-    if (ranges.length > 0) markMatches(node, ranges);
+// Marks the found nodes in order until the match of the given number is marked.
+function markMatchesThrough(index) {
+  while (searchResults.length <= index && markedMatchNodes < pendingMatches.length) {
+    markMatches(pendingMatches[markedMatchNodes]);
+    markedMatchNodes += 1;
   }
-  if (searchResults.length > 0) {
+}
+
+const nextSearchSlice = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// Gives a function that, once the current slice has run long enough, waits for the
+// next one; it answers whether search `job` is still the newest.
+function searchSlices(job) {
+  let sliceEnd = performance.now() + SEARCH_SLICE_MS;
+  return async () => {
+    if (performance.now() < sliceEnd) return job === searchJob;
+    await nextSearchSlice();
+    sliceEnd = performance.now() + SEARCH_SLICE_MS;
+    return job === searchJob;
+  };
+}
+
+// Removes the marks of the previous search, then, for a term, finds and marks its matches.
+async function performSearch(term) {
+  const job = startSearchJob();
+  while (!restoreMarkedNodes(performance.now() + SEARCH_SLICE_MS)) {
+    await nextSearchSlice();
+    if (job !== searchJob) return;
+  }
+  if (!term || !markdownContent) return;
+  const goOn = searchSlices(job);
+  // Found first, marked afterwards: marking splits the nodes that the walk would visit
+  // next, and the count can be shown before the marks are all in place.
+  const found = [];
+  let count = 0;
+  const walker = document.createTreeWalker(markdownContent, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (isSearchableText(node)) {
+      const ranges = matchRanges(node.nodeValue, term);
+      if (ranges.length > 0) {
+        found.push({ node, ranges });
+        count += ranges.length;
+      }
+    }
+    if (!(await goOn())) return;
+  }
+  pendingMatches = found;
+  searchMatchCount = count;
+  if (count > 0) {
+    markMatchesThrough(0);
     currentResultIndex = 0;
     showCurrentResult();
   }
   updateSearchCounter();
+  while (markedMatchNodes < pendingMatches.length) {
+    if (!(await goOn())) return;
+    markMatchesThrough(searchResults.length);
+  }
 }
 
 function showCurrentResult() {
@@ -1772,31 +1836,55 @@ function showCurrentResult() {
 }
 
 function navigateResults(direction) {
-  const count = searchResults.length;
+  const count = searchMatchCount;
   if (count === 0) return;
   searchResults[currentResultIndex]?.classList.remove('search-highlight-current');
   currentResultIndex = (currentResultIndex + direction + count) % count;
+  markMatchesThrough(currentResultIndex);
   showCurrentResult();
   updateSearchCounter();
 }
 
 function updateSearchCounter() {
   if (!searchCounter) return;
-  if (searchResults.length > 0) {
-    searchCounter.textContent = `${currentResultIndex + 1}/${searchResults.length}`;
+  if (searchMatchCount > 0) {
+    searchCounter.textContent = `${currentResultIndex + 1}/${searchMatchCount}`;
   } else {
     searchCounter.textContent = searchTerm ? '0/0' : '';
   }
 }
 
-function clearSearchResults() {
-  for (const mark of searchResults) {
-    if (mark.isConnected) mark.replaceWith(document.createTextNode(mark.textContent));
-  }
-  markdownContent?.normalize();
+// Forgets the current search's matches and stops its slices; the marks stay until
+// restored.
+function startSearchJob() {
+  searchJob += 1;
   searchResults = [];
+  pendingMatches = [];
+  markedMatchNodes = 0;
+  searchMatchCount = 0;
   currentResultIndex = -1;
   updateSearchCounter();
+  return searchJob;
+}
+
+// Puts the original text nodes back in place of the marks, newest first, until the
+// deadline; gives whether all are back. Marks of a document that has been replaced
+// meanwhile are no longer in the page and are only forgotten.
+function restoreMarkedNodes(deadline) {
+  while (markedNodes.length > 0) {
+    if (performance.now() >= deadline) return false;
+    const { node, pieces } = markedNodes.pop();
+    if (pieces[0].isConnected) {
+      pieces[0].before(node);
+      for (const piece of pieces) piece.remove();
+    }
+  }
+  return true;
+}
+
+function clearSearchResults() {
+  startSearchJob();
+  restoreMarkedNodes(Infinity);
 }
 
 // ===================================================================================

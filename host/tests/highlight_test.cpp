@@ -74,6 +74,44 @@ TEST(HighlightCodeBlocks, character_references_are_highlighted_as_the_characters
   EXPECT_EQ(out.find("&amp;lt;"), std::string::npos) << "decoded before highlighting, escaped once after";
 }
 
+// The text a reader sees: tags dropped, the five escapes decoded.
+std::string shown_text(std::string_view html) {
+  std::string tagless;
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    if (html[i] == '<') i = html.find('>', i);
+    else tagless += html[i];
+  }
+  return decode_html_entities(tagless);
+}
+
+TEST(HighlightCodeBlocks, a_line_feed_written_as_a_reference_stays_a_line_break) {
+  for (std::string code : {"a = 1&#10;b = 2", "a = 1&#10;&#10;# c&#10;"}) {
+    SCOPED_TRACE(code);
+    std::string out = highlight_code_blocks("<pre><code class=\"language-py\">" + code + "</code></pre>");
+    EXPECT_TRUE(is_highlighted_block(out)) << out;
+    EXPECT_EQ(shown_text(out), "\n" + decode_html_entities(code) + "\n");
+  }
+}
+
+TEST(HighlightCodeBlocks, a_line_past_the_length_limit_keeps_the_escaped_form) {
+  const std::string at_limit(10000, 'a');
+  EXPECT_TRUE(is_highlighted_block(highlight_code_blocks("<pre><code class=\"language-js\">" + at_limit + "</code></pre>")));
+  // Any line counts, here the second; the escaped form keeps the decoded line feed.
+  const std::string past_limit(10001, 'a');
+  EXPECT_EQ(highlight_code_blocks("<pre><code class=\"language-js\">a &amp;&#10;" + past_limit + "</code></pre>"),
+            "<pre><code class=\"language-js\">a &amp;\n" + past_limit + "</code></pre>");
+}
+
+TEST(SyntaxSet, tokenizing_fails_once_its_budget_is_spent) {
+  const SyntaxSet& set = default_syntax_set();
+  const Syntax* javascript = set.find_syntax_by_token("js");
+  ASSERT_NE(javascript, nullptr);
+  TokenizingBudget unlimited = TokenizingBudget::unlimited();
+  EXPECT_TRUE(set.tokenize(*javascript, "let a = 1;", unlimited).ok());
+  TokenizingBudget spent(Clock::duration::zero());
+  EXPECT_FALSE(set.tokenize(*javascript, "let a = 1;", spent).ok());
+}
+
 TEST(HtmlEntities, named_and_numeric_references_are_decoded) {
   EXPECT_EQ(decode_html_entities("&lt;&gt;&amp;&quot;&#39;&#x41;&#66;&eacute;&NotEqualTilde;"),
             "<>&\"'AB\xc3\xa9\xe2\x89\x82\xcc\xb8");

@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
   text << file.rdbuf();
   std::string content = text.str();
   if (!content.empty() && content.back() == '\n') content.pop_back();
-  auto lines = set.tokenize(*syntax, content);
+  // Whole source files, compared token for token: no time budget.
+  auto budget = quillmere::highlight::TokenizingBudget::unlimited();
+  auto lines = set.tokenize(*syntax, content, budget);
   if (!lines.ok()) {
     std::cerr << lines.error() << "\n";
     return 1;

@@ -247,3 +247,14 @@ export async function saveThroughDialog(open, target) {
     await sleep(100);
   }
 }
+
+// Types after the editor's last character. The editor view keeps its caret where it is when
+// WebDriver types into it, where a text area moved it to the end.
+export async function typeAtEnd(driver, ...keys) {
+  await driver.executeScript(() => {
+    const editor = document.getElementById('editor-textarea');
+    editor.focus();
+    editor.setSelectionRange(editor.value.length, editor.value.length);
+  });
+  await driver.findElement({ id: 'editor-textarea' }).sendKeys(...keys);
+}

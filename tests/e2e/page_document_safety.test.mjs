@@ -11,7 +11,7 @@ import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 
 import {
-  eventually, inPage, keys, openNativeWindow, readRecordedUrls, startQuillmere, typeChosenPath, withRecordingBrowser,
+  eventually, inPage, keys, openNativeWindow, readRecordedUrls, startQuillmere, typeAtEnd, typeChosenPath, withRecordingBrowser,
   writeDocuments,
 } from './harness.mjs';
 
@@ -79,7 +79,7 @@ test('links, line breaks, Shift+Tab and the recent list', async (t) => {
     }
     await driver.findElement(By.id('edit-btn')).click();
     await driver.wait(() => driver.executeScript(() => document.querySelector('#editor-preview a') !== null), 5000);
-    await driver.findElement(By.id('editor-textarea')).sendKeys(' unsaved');
+    await typeAtEnd(driver, ' unsaved');
     await driver.wait(() => driver.executeScript(() =>
       document.getElementById('editor-preview').textContent.includes('unsaved')), 5000);
     await driver.findElement(By.css('#editor-preview a[href="CONTRIBUTING.md"]')).click();
@@ -185,7 +185,7 @@ test('outside writes, paths that differ in letter case and stale questions', asy
 
   await t.test('a conflict copy differing only in letter case is watched instead of the original', async () => {
     await openInEditor(driver, files['notes.md']);
-    await driver.findElement(By.id('editor-textarea')).sendKeys(' edited');
+    await typeAtEnd(driver, ' edited');
     const edited = (await editorState(driver)).text;
     fs.writeFileSync(files['notes.md'], '# Outside\n');
     await eventually(() => editorState(driver), (state) => state.question !== null);
@@ -209,7 +209,7 @@ test('outside writes, paths that differ in letter case and stale questions', asy
 
   await t.test('opening another document dismisses the pending outside-change question', async () => {
     await openInEditor(driver, files['editing.md']);
-    await driver.findElement(By.id('editor-textarea')).sendKeys(' unsaved');
+    await typeAtEnd(driver, ' unsaved');
     fs.writeFileSync(files['editing.md'], '# Changed while editing\n');
     await eventually(() => editorState(driver), (state) => state.question === '检测到外部文件修改');
     const confirm = await openNativeWindow(() => driver.executeScript((file) => {

@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { By } from 'selenium-webdriver';
 
 import {
-  eventually, inPage, keys, startQuillmere, typeChosenPath, visibleWindows, writeDocuments,
+  eventually, inPage, keys, startQuillmere, typeAtEnd, typeChosenPath, visibleWindows, writeDocuments,
 } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -203,7 +203,7 @@ test('saving a new document and outside changes while editing', async (t) => {
 
   await t.test('an outside change over unsaved edits asks, and a later save asks again', async () => {
     await sleep(700);
-    await driver.findElement(By.id('editor-textarea')).sendKeys('more');
+    await typeAtEnd(driver, 'more');
     fs.writeFileSync(file, '# Outside version\n');
     const asked = await eventually(editor, (state) => state.question !== null);
     assert.equal(asked.question, '检测到外部文件修改');
@@ -240,7 +240,7 @@ test('saving a new document and outside changes while editing', async (t) => {
       return added.at(-1);
     }
     await sleep(700);
-    await driver.findElement(By.id('editor-textarea')).sendKeys(' copy');
+    await typeAtEnd(driver, ' copy');
     const edited = (await editor()).text;
     fs.writeFileSync(file, '# Outside once more\n');
     keys(await copyDialog('另存为副本'), 'Escape');

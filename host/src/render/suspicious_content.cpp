@@ -1,46 +1,79 @@
 #include "render/suspicious_content.hpp"
 
-#include <memory>
+#include <cstring>
 
-#include "documents/unicode_text.hpp"
 #include "render/diagnostic_line.hpp"
-#include "render/limited_regex.hpp"
-#include "util/panic.hpp"
 
 namespace quillmere::render {
 namespace {
 
-using CompiledPatterns = std::array<std::shared_ptr<const RE2>, SUSPICIOUS_PATTERNS.size()>;
+// The entries are ASCII, and with the full Unicode lower-case mapping only two characters outside
+// ASCII lower-case to anything holding ASCII: U+0130 to "i" and a combining dot (which stops any
+// entry's match, as no entry ends in "i"), and the Kelvin sign U+212A to "k". So seeking in the
+// text itself, ASCII letter case ignored and the Kelvin sign read as "k", finds what seeking in
+// a lower-cased copy finds, without making that copy of a text that may be many megabytes.
+constexpr std::string_view KELVIN_SIGN = "\xE2\x84\xAA";
 
-// The regular-expression entries, compiled once per process; plain entries stay empty.
-const CompiledPatterns& compiled_patterns() {
-  static const CompiledPatterns compiled = [] {
-    CompiledPatterns patterns;
-    for (std::size_t i = 0; i < SUSPICIOUS_PATTERNS.size(); ++i) {
-      if (SUSPICIOUS_PATTERNS[i].kind != PatternKind::regular_expression) continue;
-      auto built = build_limited_regex(SUSPICIOUS_PATTERNS[i].entry);
-      if (!built.ok()) panic("suspicious-content pattern must be valid: " + built.error());
-      patterns[i] = std::move(built).value();
-    }
-    return patterns;
-  }();
-  return compiled;
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_letter(char c) { return lower(c) >= 'a' && lower(c) <= 'z'; }
+
+bool equals_ignoring_case_at(std::string_view text, std::size_t pos, std::string_view entry) {
+  if (pos > text.size() || text.size() - pos < entry.size()) return false;
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    if (lower(text[pos + i]) != entry[i]) return false;
+  }
+  return true;
 }
 
-bool occurs_in(std::size_t index, std::string_view lowered) {
-  const SuspiciousPattern& pattern = SUSPICIOUS_PATTERNS[index];
-  if (pattern.kind == PatternKind::plain_text) return lowered.find(pattern.entry) != std::string_view::npos;
-  return RE2::PartialMatch(re2::StringPiece(lowered.data(), lowered.size()), *compiled_patterns()[index]);
+// A plain entry holds a character that is no letter ("<" or ":"): found with memchr, then
+// compared around it.
+bool contains_plain(std::string_view text, std::string_view entry) {
+  std::size_t anchor = 0;
+  while (is_letter(entry[anchor])) ++anchor;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* at = begin + anchor; at < end;) {
+    const auto* found = static_cast<const char*>(std::memchr(at, entry[anchor], static_cast<std::size_t>(end - at)));
+    if (!found) return false;
+    if (equals_ignoring_case_at(text, static_cast<std::size_t>(found - begin) - anchor, entry)) return true;
+    at = found + 1;
+  }
+  return false;
+}
+
+// "on[a-z]*=": before some "=", a run of letters holding "on".
+bool contains_on_attribute(std::string_view text) {
+  for (std::size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
+    std::size_t pos = equals;
+    char after = 0;  // the letter after the one at pos, lower-cased
+    while (pos > 0) {
+      if (pos >= KELVIN_SIGN.size() && text.substr(pos - KELVIN_SIGN.size(), KELVIN_SIGN.size()) == KELVIN_SIGN) {
+        pos -= KELVIN_SIGN.size();
+        after = 'k';
+        continue;
+      }
+      const char c = lower(text[pos - 1]);
+      if (c < 'a' || c > 'z') break;
+      if (c == 'o' && after == 'n') return true;
+      after = c;
+      --pos;
+    }
+  }
+  return false;
+}
+
+bool occurs_in(const SuspiciousPattern& pattern, std::string_view text) {
+  if (pattern.kind == PatternKind::plain_text) return contains_plain(text, pattern.entry);
+  return contains_on_attribute(text);
 }
 
 }  // namespace
 
 std::string warn_suspicious_content(std::string_view text) {
-  const std::string lowered = documents::to_lower_case(text);
-  for (std::size_t i = 0; i < SUSPICIOUS_PATTERNS.size(); ++i) {
-    if (!occurs_in(i, lowered)) continue;
+  for (const SuspiciousPattern& pattern : SUSPICIOUS_PATTERNS) {
+    if (!occurs_in(pattern, text)) continue;
     std::string line = "Warning: Suspicious content detected in markdown: ";
-    line += SUSPICIOUS_PATTERNS[i].entry;
+    line += pattern.entry;
     write_diagnostic_line(line);
   }
   return std::string(text);

@@ -15,7 +15,8 @@ struct SuspiciousPattern {
   PatternKind kind;
 };
 
-// Sought in a lower-cased copy of the text, in this order.
+// Sought as in a lower-cased copy of the text, in this order. The one regular expression has its
+// own matcher (see suspicious_content.cpp), so this table is the only place for the entries.
 inline constexpr std::array<SuspiciousPattern, 5> SUSPICIOUS_PATTERNS = {{
     {"<script", PatternKind::plain_text},
     {"javascript:", PatternKind::plain_text},

@@ -42,6 +42,10 @@ TEST(WarnSuspiciousContent, writes_one_line_per_entry_found_in_table_order_and_r
       // simple mapping would give a bare "i".
       {"dotted capital I lower-cases to two characters", "<SCR\xC4\xB0PT>", ""},
       {"lower-casing that changes byte lengths keeps later matches", "\xC8\xBA\xC8\xBA ONCLICK=", warning("on[a-z]*=")},
+      // The Kelvin sign is the one character outside ASCII that lower-cases to an ASCII letter.
+      {"the Kelvin sign lower-cases to the letter k", "on\xE2\x84\xAA=1", warning("on[a-z]*=")},
+      {"the long s stays outside a to z", "on\xC5\xBF=1", ""},
+      {"an equals sign after a letter run without on", "xno= ob= n=", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

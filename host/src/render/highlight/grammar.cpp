@@ -1,6 +1,7 @@
 #include "render/highlight/grammar.hpp"
 
 #include "render/highlight/scope_text.hpp"
+#include "render/highlight/tokenizing_budget.hpp"
 
 namespace quillmere::highlight {
 namespace {
@@ -111,6 +112,9 @@ void RegexSourceList::set_source(std::size_t index, const std::string& text) {
 CompiledPatterns& RegexSourceList::compile(bool allow_a, bool allow_g) {
   int form = has_anchors_ ? (allow_a ? 2 : 0) + (allow_g ? 1 : 0) : 4;
   if (!cached_[form]) {
+    std::optional<PreparationTimer> preparing;
+    if (!ever_compiled_[form]) preparing.emplace();
+    ever_compiled_[form] = true;
     std::vector<std::string> sources;
     auto compiled = std::make_unique<CompiledPatterns>();
     for (const auto& item : items_) {

@@ -55,6 +55,7 @@ class RegexSourceList {
   std::vector<RegexSource> items_;
   bool has_anchors_ = false;
   std::unique_ptr<CompiledPatterns> cached_[5];  // [4]: the form without anchors
+  bool ever_compiled_[5] = {};  // compiling again after set_source is tokenizing work, not preparation
 };
 
 enum class RuleKind { match, include_only, begin_end, begin_while, capture };

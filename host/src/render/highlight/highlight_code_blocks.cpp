@@ -1,6 +1,10 @@
 #include "render/highlight/highlight_code_blocks.hpp"
 
+#include <string.h>
+
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -19,6 +23,8 @@ namespace quillmere::highlight {
 namespace {
 
 constexpr std::string_view CODE_BLOCK_PATTERN = R"re(<pre><code class="language-([^"]{1,50})">(.*?)</code></pre>)re";
+constexpr std::string_view OPENING_TAGS = "<pre><code class=\"language-";
+constexpr std::string_view CLOSING_TAGS = "</code></pre>";
 
 constexpr std::array<std::string_view, 3> HIGHLIGHT_THEME_ORDER = {"InspiredGitHub", "Solarized (light)",
                                                                    "base16-ocean.light"};
@@ -33,6 +39,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> LANGUAGE_
     {"md", "markdown"},
     {"yml", "yaml"},
 }};
+
+// Bounds on the work for one block, past which it keeps the escaped form. Tokenizing costs grow
+// faster than the line in several grammars (a 100 KB line of JavaScript took seconds), and the
+// live preview renders again after every pause in typing. Real one-line code stays far inside both.
+constexpr std::size_t MAX_HIGHLIGHTED_LINE_BYTES = 10000;
+constexpr std::chrono::milliseconds HIGHLIGHT_TIME_BUDGET{20};
 
 const RE2& code_block_pattern() {
   static const std::shared_ptr<const RE2> pattern = [] {
@@ -75,8 +87,8 @@ std::string alias_or_self(const std::string& lower, std::string_view lang) {
 }
 
 std::optional<std::string> highlight_with(const SyntaxSet& syntaxes, const Syntax& syntax, std::string_view code,
-                                          const Theme& theme) {
-  auto tokens = syntaxes.tokenize(syntax, code);
+                                          const Theme& theme, TokenizingBudget& budget) {
+  auto tokens = syntaxes.tokenize(syntax, code, budget);
   if (!tokens.ok()) return std::nullopt;
   std::vector<std::string_view> lines;
   for (std::string_view rest = code;;) {
@@ -86,6 +98,23 @@ std::optional<std::string> highlight_with(const SyntaxSet& syntaxes, const Synta
     rest.remove_prefix(feed + 1);
   }
   return styled_html(lines, tokens.value(), theme);
+}
+
+// memmem rather than std::string::find, which stops at every "<" of the HTML.
+std::size_t find_opening_tags(const std::string& html, std::size_t from) {
+  if (from >= html.size()) return std::string::npos;
+  const void* found = memmem(html.data() + from, html.size() - from, OPENING_TAGS.data(), OPENING_TAGS.size());
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - html.data()) : std::string::npos;
+}
+
+std::size_t longest_line(std::string_view code) {
+  std::size_t longest = 0;
+  for (std::size_t begin = 0; begin <= code.size();) {
+    const std::size_t end = std::min(code.find('\n', begin), code.size());
+    longest = std::max(longest, end - begin);
+    begin = end + 1;
+  }
+  return longest;
 }
 
 std::string escaped_block(std::string_view lang, std::string_view code) {
@@ -107,12 +136,15 @@ std::string escaped_block(std::string_view lang, std::string_view code) {
 std::string replacement(std::string_view lang, std::string_view encoded_code, const SyntaxSet& syntaxes,
                         const Theme& theme) {
   std::string code = decode_html_entities(encoded_code);
+  if (longest_line(code) > MAX_HIGHLIGHTED_LINE_BYTES) return escaped_block(lang, code);
+  // One budget for all candidates: once it is spent, the others fail at once.
+  TokenizingBudget budget(HIGHLIGHT_TIME_BUDGET);
   std::string lower = unicode_lower(lang);
   const std::array<std::string, 3> candidates = {std::string(lang), lower, alias_or_self(lower, lang)};
   for (const auto& candidate : candidates) {
     const Syntax* syntax = syntaxes.find_syntax_by_token(candidate);
     if (!syntax) continue;
-    if (auto html = highlight_with(syntaxes, *syntax, code, theme)) return std::move(*html);
+    if (auto html = highlight_with(syntaxes, *syntax, code, theme, budget)) return std::move(*html);
   }
   return escaped_block(lang, code);
 }
@@ -126,15 +158,29 @@ std::string highlight_code_blocks(std::string html) {
   const RE2& pattern = code_block_pattern();
 
   re2::StringPiece input(html);
-  re2::StringPiece match[3];
+  re2::StringPiece match;
   std::size_t copied = 0;
   std::string out;
   bool any = false;
-  while (pattern.Match(input, copied, input.size(), RE2::UNANCHORED, match, 3)) {
-    std::size_t start = static_cast<std::size_t>(match[0].data() - input.data());
+  // Every match begins with the opening tags, so the pattern is only tried, anchored, where they
+  // stand. Only the whole match is asked for, which the engine finds with its automata alone;
+  // asking for the groups too would run its much slower matcher over each block, however long.
+  // The groups follow from the pattern: the language runs to the first double quote, and the
+  // code lies between the '">' after it and the closing tags that end the match.
+  for (std::size_t at = find_opening_tags(html, 0); at != std::string::npos; at = find_opening_tags(html, at + 1)) {
+    if (!pattern.Match(input, at, input.size(), RE2::ANCHOR_START, &match, 1)) continue;
+    const std::string_view block(match.data(), match.size());
+    const std::size_t lang_begin = OPENING_TAGS.size();
+    const std::size_t lang_end = block.find('"', lang_begin);
+    const std::size_t code_begin = lang_end + 2;
+    const std::size_t code_end = block.size() - CLOSING_TAGS.size();
+    const auto start = static_cast<std::size_t>(match.data() - input.data());
+    if (!any) out.reserve(html.size() + html.size() / 8);
     out.append(html, copied, start - copied);
-    out += replacement({match[1].data(), match[1].size()}, {match[2].data(), match[2].size()}, syntaxes, theme);
-    copied = start + match[0].size();
+    out += replacement(block.substr(lang_begin, lang_end - lang_begin), block.substr(code_begin, code_end - code_begin),
+                       syntaxes, theme);
+    copied = start + match.size();
+    at = copied - 1;
     any = true;
   }
   if (!any) return html;

@@ -8,11 +8,17 @@
 namespace quillmere::highlight {
 namespace {
 
+// Some grammar patterns backtrack in time that grows with the square of the line or worse
+// (JavaScript's on "x<" and a long word: half a second for 5 KB), so one search gets a bound of
+// its own; real source lines stay far below it.
+constexpr unsigned long MAX_RETRIES_PER_SEARCH = 200000;
+
 void initialise_oniguruma_once() {
   static std::once_flag once;
   std::call_once(once, [] {
     OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
     onig_initialize(encodings, 1);
+    onig_set_retry_limit_in_search(MAX_RETRIES_PER_SEARCH);
   });
 }
 
@@ -76,6 +82,9 @@ const std::vector<CaptureSpan>* OnigScanner::search(Pattern& pattern, const Scan
   const auto* begin = reinterpret_cast<const OnigUChar*>(text.text.data());
   const auto* end = begin + text.text.size();
   int result = onig_search(pattern.regex, begin, end, begin + start, end, region_, ONIG_OPTION_NONE);
+  if (result == ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER || result == ONIGERR_RETRY_LIMIT_IN_MATCH_OVER) {
+    throw SearchTooLong{};
+  }
   if (result < 0 && result != ONIG_MISMATCH) throw PatternError{describe_error(result, nullptr)};
   pattern.cached_text_id = text.id;
   pattern.cached_start = start;
@@ -93,10 +102,13 @@ const std::vector<CaptureSpan>* OnigScanner::search(Pattern& pattern, const Scan
   return &pattern.cached_captures;
 }
 
-std::optional<ScanMatch> OnigScanner::find_next_match(const ScanText& text, std::size_t start) {
+std::optional<ScanMatch> OnigScanner::find_next_match(const ScanText& text, std::size_t start,
+                                                      const TokenizingBudget& budget) {
   const std::vector<CaptureSpan>* best = nullptr;
   std::size_t best_index = 0;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    // Before each search: on a long line one step may search dozens of slow patterns.
+    if (budget.passed()) throw BudgetSpent{};
     const auto* found = search(patterns_[i], text, start);
     if (!found) continue;
     if (!best || (*found)[0].start < (*best)[0].start) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "render/highlight/tokenizing_budget.hpp"
+
 // Oniguruma's types, declared here so that its "UChar" stays out of files that also use ICU.
 struct re_pattern_buffer;
 struct re_registers;
@@ -37,6 +39,9 @@ struct PatternError {
   std::string message;
 };
 
+// Thrown when one search backtracks past its bound: a line that costs this much is left uncoloured.
+struct SearchTooLong {};
+
 class OnigScanner {
  public:
   explicit OnigScanner(const std::vector<std::string>& patterns);
@@ -44,7 +49,8 @@ class OnigScanner {
   OnigScanner& operator=(const OnigScanner&) = delete;
   ~OnigScanner();
 
-  std::optional<ScanMatch> find_next_match(const ScanText& text, std::size_t start);
+  // Throws BudgetSpent when the budget has passed before one of the patterns' searches.
+  std::optional<ScanMatch> find_next_match(const ScanText& text, std::size_t start, const TokenizingBudget& budget);
 
  private:
   struct Pattern {

@@ -75,10 +75,16 @@ std::string styled_html(const std::vector<std::string_view>& lines, const std::v
   std::map<const ScopeNode*, Style> styles;
   for (std::size_t line = 0; line < lines.size(); ++line) {
     std::optional<Style> open;
-    for (const Token& token : tokens[line]) {
-      std::size_t end = std::min(token.end, lines[line].size());  // the line feed is not written
-      if (token.start >= end) continue;
-      std::string_view text = lines[line].substr(token.start, end - token.start);
+    // Each line but the last ends in a line feed, written in the line's last run.
+    const bool feed = line + 1 < lines.size();
+    const std::size_t size = lines[line].size();
+    for (std::size_t i = 0; i < tokens[line].size(); ++i) {
+      const Token& token = tokens[line][i];
+      const bool with_feed = feed && i + 1 == tokens[line].size();
+      const std::size_t start = std::min(token.start, size);
+      const std::size_t end = std::min(token.end, size);
+      if (start >= end && !with_feed) continue;
+      const std::string_view text(lines[line].data() + start, end - start + (with_feed ? 1 : 0));
       auto [cached, inserted] = styles.try_emplace(token.scopes.get());
       if (inserted) cached->second = theme.style_for(token.scopes);
       const Style& style = cached->second;
@@ -91,6 +97,7 @@ std::string styled_html(const std::vector<std::string_view>& lines, const std::v
       append_escaped(out, text);
     }
     if (open) out += "</span>";
+    if (feed && tokens[line].empty()) out += '\n';
   }
   out += "</pre>\n";
   return out;

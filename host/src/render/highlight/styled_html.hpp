@@ -14,7 +14,8 @@ namespace quillmere::highlight {
 // "#rrggbb", or "#rrggbbaa" when the colour is not fully opaque.
 std::string css_color(const Color& color);
 
-// lines: the text's lines (without line feeds) and their tokens.
+// lines: the text's lines (without line feeds, each but the last followed by one in the same
+// text) and their tokens.
 std::string styled_html(const std::vector<std::string_view>& lines, const std::vector<std::vector<Token>>& tokens,
                         const Theme& theme);
 

@@ -50,7 +50,8 @@ const Syntax* SyntaxSet::find_syntax_by_token(std::string_view token) const {
   return nullptr;
 }
 
-Result<std::vector<std::vector<Token>>> SyntaxSet::tokenize(const Syntax& syntax, std::string_view text) const {
+Result<std::vector<std::vector<Token>>> SyntaxSet::tokenize(const Syntax& syntax, std::string_view text,
+                                                            TokenizingBudget& budget) const {
   std::lock_guard lock(registry_mutex_);
   try {
     Grammar* grammar = registry_->grammar(syntax.scope_name);
@@ -59,7 +60,7 @@ Result<std::vector<std::vector<Token>>> SyntaxSet::tokenize(const Syntax& syntax
     StateStack state;
     while (true) {
       std::size_t feed = text.find('\n');
-      LineTokens line = tokenize_line(*grammar, text.substr(0, feed), state);
+      LineTokens line = tokenize_line(*grammar, text.substr(0, feed), state, budget);
       lines.push_back(std::move(line.tokens));
       state = std::move(line.state);
       if (feed == std::string_view::npos) break;
@@ -68,6 +69,11 @@ Result<std::vector<std::vector<Token>>> SyntaxSet::tokenize(const Syntax& syntax
     return lines;
   } catch (const PatternError& error) {
     return fail(error.message);
+  } catch (const BudgetSpent&) {
+    return fail("tokenizing took longer than its time budget");
+  } catch (const SearchTooLong&) {
+    budget.spend();  // the other candidates would meet the same search
+    return fail("a search backtracked past its bound");
   }
 }
 

@@ -33,8 +33,10 @@ class SyntaxSet {
   const Syntax* find_syntax_by_token(std::string_view token) const;
 
   // The tokens of each line of the text (split at line feeds, each line keeping none).
-  // Fails when the grammar holds a pattern that cannot be compiled.
-  Result<std::vector<std::vector<Token>>> tokenize(const Syntax& syntax, std::string_view text) const;
+  // Fails when the grammar holds a pattern that cannot be compiled, when the budget passes, or
+  // when one search backtracks past its bound (which spends the budget).
+  Result<std::vector<std::vector<Token>>> tokenize(const Syntax& syntax, std::string_view text,
+                                                   TokenizingBudget& budget) const;
 
  private:
   std::vector<Syntax> syntaxes_;

@@ -95,7 +95,8 @@ struct Matched {
 
 class LineTokenizer {
  public:
-  LineTokenizer(Grammar& grammar, TokenSink& sink) : grammar_(grammar), sink_(sink) {}
+  LineTokenizer(Grammar& grammar, TokenSink& sink, const TokenizingBudget& budget)
+      : grammar_(grammar), sink_(sink), budget_(budget) {}
 
   StateStack tokenize(const ScanText& line, bool is_first_line, std::size_t line_pos, StateStack stack,
                       bool check_while_conditions);
@@ -108,6 +109,7 @@ class LineTokenizer {
 
   Grammar& grammar_;
   TokenSink& sink_;
+  const TokenizingBudget& budget_;
 };
 
 std::optional<Matched> LineTokenizer::match_rule(const ScanText& line, bool is_first_line, std::size_t line_pos,
@@ -115,7 +117,7 @@ std::optional<Matched> LineTokenizer::match_rule(const ScanText& line, bool is_f
   Rule& rule = grammar_.rule(stack->rule_id);
   CompiledPatterns& compiled = grammar_.compile_rule(rule, stack->end_rule, is_first_line,
                                                      static_cast<long>(line_pos) == anchor_position);
-  auto found = compiled.scanner->find_next_match(line, line_pos);
+  auto found = compiled.scanner->find_next_match(line, line_pos, budget_);
   if (!found) return std::nullopt;
   return Matched{std::move(found->captures), compiled.rule_ids[found->pattern_index]};
 }
@@ -136,7 +138,7 @@ StateStack LineTokenizer::tokenize(const ScanText& line, bool is_first_line, std
       Rule& rule = grammar_.rule(while_state->rule_id);
       CompiledPatterns& compiled = grammar_.compile_while(rule, while_state->end_rule, is_first_line,
                                                           static_cast<long>(line_pos) == anchor_position);
-      auto found = compiled.scanner->find_next_match(line, line_pos);
+      auto found = compiled.scanner->find_next_match(line, line_pos, budget_);
       if (!found || compiled.rule_ids[found->pattern_index] != WHILE_RULE_ID) {
         stack = while_state->parent;
         break;
@@ -272,7 +274,7 @@ std::vector<std::string> scope_names(const ScopePath& path) {
   return {names.rbegin(), names.rend()};
 }
 
-LineTokens tokenize_line(Grammar& grammar, std::string_view line, StateStack previous) {
+LineTokens tokenize_line(Grammar& grammar, std::string_view line, StateStack previous, const TokenizingBudget& budget) {
   bool is_first_line = !previous;
   if (!previous) {
     Rule& root = grammar.rule(grammar.root_rule_id());
@@ -289,7 +291,7 @@ LineTokens tokenize_line(Grammar& grammar, std::string_view line, StateStack pre
   text.push_back('\n');
   ScanText scan{text, next_scan_text_id()};
   TokenSink sink;
-  LineTokenizer tokenizer(grammar, sink);
+  LineTokenizer tokenizer(grammar, sink, budget);
   StateStack state = tokenizer.tokenize(scan, is_first_line, 0, previous, true);
   return LineTokens{sink.result(state, text.size()), state};
 }

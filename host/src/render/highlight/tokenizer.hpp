@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/highlight/grammar.hpp"
+#include "render/highlight/tokenizing_budget.hpp"
 
 namespace quillmere::highlight {
 
@@ -37,7 +38,8 @@ struct LineTokens {
 };
 
 // Tokenizes one line (without its line feed) after the state the previous line left.
-// Throws PatternError when the grammar holds a pattern Oniguruma cannot compile.
-LineTokens tokenize_line(Grammar& grammar, std::string_view line, StateStack previous);
+// Throws PatternError when the grammar holds a pattern Oniguruma cannot compile, and
+// BudgetSpent when the budget passes first.
+LineTokens tokenize_line(Grammar& grammar, std::string_view line, StateStack previous, const TokenizingBudget& budget);
 
 }  // namespace quillmere::highlight

@@ -1,0 +1,271 @@
+// The editor and find in the real program, driven through WebDriver with real key presses:
+//   typing   keystroke to painted at 64 KiB and 1 MiB, in the editor and, as the yardstick,
+//            in a plain text area of the same look and size on the same page;
+//   preview  keystroke to the typed character painted in the live preview at 5 KB and 1 MiB,
+//            beside the fastest peer's figure from bench/peers.json when that file exists;
+//   large    open, enter the editor, type, save, leave and close a 20 MB and a 50 MB document,
+//            the save beside the host's own save of the same text;
+//   find     typing "e" into the find field over 2 MB: until its count shows, and the longest
+//            stretch the page could not take input.
+//
+//   xvfb-run -a node bench/editor_bench.mjs [runs] [sections, default typing,preview,large,find]
+//   QUILLMERE_PROGRAM=build-page/quillmere picks the program (default build/quillmere).
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { inPage, startQuillmere } from '../tests/e2e/harness.mjs';
+
+const runs = Number(process.argv[2] ?? 5);
+const sections = (process.argv[3] ?? 'typing,preview,large,find').split(',');
+const KIB = 1024;
+const MIB = 1024 * 1024;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Prose with the usual Markdown around it; no capital Q, which the preview test types.
+function documentOf(bytes) {
+  const prose = 'Every keystroke in a long document must feel like one in a short note, so the editor '
+    + 'draws only what is in sight and the preview redraws only the blocks that changed. ';
+  const parts = ['# Editor benchmark\n\n'];
+  let size = parts[0].length;
+  for (let index = 1; size < bytes; index += 1) {
+    const part = `## Part ${index}\n\n${prose.repeat(3)}\n\n- a *list* item with \`code\`\n- another **item**\n\n`;
+    parts.push(part);
+    size += part.length;
+  }
+  return parts.join('');
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-editor-bench-'));
+function writeDocument(name, bytes) {
+  const file = path.join(scratch, name);
+  fs.writeFileSync(file, documentOf(bytes));
+  return file;
+}
+
+async function run(driver, body, ...args) {
+  const result = await inPage(driver, body, ...args);
+  if ('rejected' in result) throw new Error(`in the page: ${JSON.stringify(result.rejected)}`);
+  return result.value;
+}
+
+const OPEN_IN_EDITOR = `
+  const main = await import('/main.js');
+  if (!(await main.loadMarkdownFile(args[0], { skipDirtyPrompt: true }))) throw new Error('not loaded');
+  await main.enterEditMode();`;
+
+// Caret at the end of the paragraph in the middle of the text, in sight; every key press then
+// records keydown to the first task after the next frame (the frame that shows it).
+const ARM_KEY_TIMER = `
+  const target = document.getElementById(args[0]);
+  const text = target.value;
+  const caret = text.indexOf('\\n\\n', Math.floor(text.length / 2));
+  target.focus();
+  target.setSelectionRange(caret, caret);
+  window.benchKeyTimes = [];
+  target.addEventListener('keydown', () => {
+    const start = performance.now();
+    requestAnimationFrame(() => setTimeout(() => window.benchKeyTimes.push(performance.now() - start), 0));
+  });
+  await new Promise((r) => setTimeout(r, 300));`;
+
+// A plain text area in place of the editor's view, looking the same, holding the same text.
+const PLAIN_TEXT_AREA = `
+  const view = document.querySelector('.editor-pane .cm-editor');
+  const area = document.createElement('textarea');
+  area.id = 'bench-text-area';
+  area.style.cssText = 'flex:1;min-height:0;width:100%;padding:1.5rem;border:none;outline:none;resize:none;'
+    + 'font-family:"Cascadia Code","Consolas",monospace;font-size:.92rem;line-height:1.75;tab-size:2';
+  area.value = document.getElementById('editor-textarea').value;
+  view.style.display = 'none';
+  view.after(area);`;
+
+async function keyTimes(driver, id) {
+  await run(driver, ARM_KEY_TIMER, id);
+  const target = await driver.findElement({ id });
+  for (let press = 0; press < runs + 1; press += 1) {
+    await target.sendKeys('x');
+    await sleep(400);
+  }
+  await sleep(1000);
+  // The first press also pays for the first layout around the caret.
+  return (await driver.executeScript(() => window.benchKeyTimes)).slice(1);
+}
+
+async function typing() {
+  console.log('== Typing: keystroke to painted (median of', runs, 'presses)');
+  for (const [label, bytes, goal] of [['64 KiB', 64 * KIB, 50], ['1 MiB', MIB, 150]]) {
+    const app = await startQuillmere();
+    try {
+      await app.driver.manage().setTimeouts({ script: 600000 });
+      await run(app.driver, OPEN_IN_EDITOR, writeDocument(`typing-${bytes}.md`, bytes));
+      const editor = median(await keyTimes(app.driver, 'editor-textarea'));
+      await run(app.driver, PLAIN_TEXT_AREA);
+      const area = median(await keyTimes(app.driver, 'bench-text-area'));
+      console.log(`  ${label.padEnd(7)} editor ${editor.toFixed(0).padStart(5)} ms   plain text area ${area.toFixed(0).padStart(5)} ms`
+        + `   editor/text area ${(editor / area).toFixed(2)}   editor/goal ${goal} ms ${(editor / goal).toFixed(2)}`);
+    } finally {
+      await app.stop();
+    }
+  }
+}
+
+// Keydown to the first task after the frame in which the preview holds the typed "Q".
+const ARM_PREVIEW_TIMER = `
+  const editor = document.getElementById('editor-textarea');
+  const preview = document.getElementById('editor-preview');
+  const text = editor.value;
+  const caret = text.indexOf('\\n\\n', Math.floor(text.length / 2));
+  editor.focus();
+  editor.setSelectionRange(caret, caret);
+  window.benchPreviewMs = null;
+  editor.addEventListener('keydown', () => {
+    const start = performance.now();
+    const observer = new MutationObserver(() => {
+      if (!preview.textContent.includes('Q')) return;
+      observer.disconnect();
+      requestAnimationFrame(() => setTimeout(() => { window.benchPreviewMs = performance.now() - start; }, 0));
+    });
+    observer.observe(preview, { childList: true, subtree: true, characterData: true });
+  }, { once: true });
+  await new Promise((r) => setTimeout(r, 300));`;
+
+function peerFigures() {
+  try {
+    return JSON.parse(fs.readFileSync(new URL('./peers.json', import.meta.url), 'utf8'));
+  } catch {
+    return null;
+  }
+}
+
+async function preview() {
+  console.log('== Preview: keystroke to painted in the live preview (median of', runs, 'runs)');
+  const peers = peerFigures();
+  for (const [label, bytes, peerKey] of [['5 KB', 5000, 'key_5k'], ['1 MiB', MIB, 'key_1m']]) {
+    const file = writeDocument(`preview-${bytes}.md`, bytes);
+    const app = await startQuillmere();
+    const times = [];
+    try {
+      await app.driver.manage().setTimeouts({ script: 600000 });
+      for (let round = 0; round < runs; round += 1) {
+        await run(app.driver, OPEN_IN_EDITOR, file);
+        await run(app.driver, ARM_PREVIEW_TIMER);
+        await app.driver.findElement({ id: 'editor-textarea' }).sendKeys('Q');
+        const deadline = Date.now() + 60000;
+        let ms = null;
+        while (ms === null && Date.now() < deadline) {
+          await sleep(50);
+          ms = await app.driver.executeScript(() => window.benchPreviewMs);
+        }
+        times.push(ms ?? Infinity);
+        await run(app.driver, `(await import('/main.js')).leaveEditMode();`);
+      }
+    } finally {
+      await app.stop();
+    }
+    const ours = median(times);
+    const peer = peers?.[peerKey];
+    const against = peer ? `   fastest peer ${peer.name} ${(peer.seconds * 1000).toFixed(0)} ms, ratio ${(ours / (peer.seconds * 1000)).toFixed(2)}`
+      : '   (no bench/peers.json: run the peer comparison for the yardstick)';
+    console.log(`  ${label.padEnd(7)} ${ours.toFixed(0).padStart(6)} ms${against}`);
+  }
+}
+
+async function large() {
+  console.log('== Large documents: each step until it finishes');
+  for (const [label, bytes] of [['20 MB', 20e6], ['50 MB', 50e6]]) {
+    const file = writeDocument(`large-${bytes}.md`, bytes);
+    const app = await startQuillmere();
+    const { driver } = app;
+    const step = async (body) => {
+      const start = Date.now();
+      await run(driver, body, file);
+      return Date.now() - start;
+    };
+    try {
+      await driver.manage().setTimeouts({ script: 3600000 });
+      const open = await step(`if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');`);
+      const enter = await step(`await (await import('/main.js')).enterEditMode();`);
+      const keys = median(await keyTimes(driver, 'editor-textarea'));
+      const save = await step(`const main = await import('/main.js');
+        if (!(await main.saveMarkdown())) throw new Error('not saved');
+        if (document.getElementById('save-status').textContent !== '刚刚保存') throw new Error('no saved status');`);
+      const hostSave = await step(`await hostBridge.callHostCommand('save_markdown_file',
+        { filePath: args[0], markdownContent: document.getElementById('editor-textarea').value });`);
+      const leave = await step(`(await import('/main.js')).leaveEditMode();
+        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`);
+      const closeStart = Date.now();
+      await driver.executeScript(() => window.close());
+      const exitCode = await app.exited(600000);
+      const close = Date.now() - closeStart;
+      console.log(`  ${label}: open ${open} ms, enter editor ${enter} ms, keystroke ${keys.toFixed(0)} ms, `
+        + `save ${save} ms (host's own save ${hostSave} ms, ratio ${(save / hostSave).toFixed(2)}, goal 2), `
+        + `leave ${leave} ms, close ${exitCode === null ? 'did not finish' : `${close} ms`}`);
+    } finally {
+      await app.stop();
+    }
+  }
+}
+
+// Ticks every 5 ms while the search runs: the longest gap between two is the longest stretch
+// in which a key press would have waited.
+const FIND_E = `
+  const input = document.querySelector('.search-dialog .search-input');
+  const counter = document.querySelector('.search-counter');
+  const start = performance.now();
+  let last = start;
+  let longest = 0;
+  const ticker = setInterval(() => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+  }, 5);
+  input.value = 'e';
+  input.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: 'e' }));
+  longest = Math.max(longest, performance.now() - last);
+  while (!/^1\\/\\d+$/.test(counter.textContent)) await new Promise((r) => setTimeout(r, 5));
+  const counted = performance.now() - start;
+  while (document.querySelectorAll('.search-highlight').length < Number(counter.textContent.split('/')[1])) {
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  const marked = performance.now() - start;
+  clearInterval(ticker);
+  const matches = counter.textContent.split('/')[1];
+  input.value = '';
+  input.dispatchEvent(new InputEvent('input', { inputType: 'deleteContentBackward' }));
+  await new Promise((r) => setTimeout(r, 2000));
+  return { counted, marked, longest, matches };`;
+
+async function find() {
+  console.log('== Find: "e" typed over 2 MB (median of', runs, 'runs)');
+  const file = writeDocument('find.md', 2e6);
+  const app = await startQuillmere();
+  try {
+    await app.driver.manage().setTimeouts({ script: 600000 });
+    await run(app.driver, `if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');`, file);
+    await app.driver.executeScript(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true })));
+    const results = [];
+    for (let round = 0; round < runs; round += 1) results.push(await run(app.driver, FIND_E));
+    const counted = median(results.map((r) => r.counted));
+    const longest = median(results.map((r) => r.longest));
+    console.log(`  ${results[0].matches} matches: count shown after ${counted.toFixed(0)} ms (goal 1000 ms, ratio ${(counted / 1000).toFixed(2)}), `
+      + `all marked after ${median(results.map((r) => r.marked)).toFixed(0)} ms, `
+      + `longest blocked stretch ${longest.toFixed(0)} ms (goal 100 ms, ratio ${(longest / 100).toFixed(2)})`);
+  } finally {
+    await app.stop();
+  }
+}
+
+try {
+  if (sections.includes('typing')) await typing();
+  if (sections.includes('preview')) await preview();
+  if (sections.includes('large')) await large();
+  if (sections.includes('find')) await find();
+} finally {
+  fs.rmSync(scratch, { recursive: true, force: true });
+}
