@@ -74,16 +74,19 @@ const ARM_KEY_TIMER = `
   });
   await new Promise((r) => setTimeout(r, 300));`;
 
-// A plain text area in place of the editor's view, looking the same, holding the same text.
+// A plain text area in place of the editor's view, looking the same, holding the same text;
+// false when the editor is a text area itself (an older build).
 const PLAIN_TEXT_AREA = `
   const view = document.querySelector('.editor-pane .cm-editor');
+  if (!view) return false;
   const area = document.createElement('textarea');
   area.id = 'bench-text-area';
   area.style.cssText = 'flex:1;min-height:0;width:100%;padding:1.5rem;border:none;outline:none;resize:none;'
     + 'font-family:"Cascadia Code","Consolas",monospace;font-size:.92rem;line-height:1.75;tab-size:2';
   area.value = document.getElementById('editor-textarea').value;
   view.style.display = 'none';
-  view.after(area);`;
+  view.after(area);
+  return true;`;
 
 async function keyTimes(driver, id) {
   await run(driver, ARM_KEY_TIMER, id);
@@ -105,8 +108,7 @@ async function typing() {
       await app.driver.manage().setTimeouts({ script: 600000 });
       await run(app.driver, OPEN_IN_EDITOR, writeDocument(`typing-${bytes}.md`, bytes));
       const editor = median(await keyTimes(app.driver, 'editor-textarea'));
-      await run(app.driver, PLAIN_TEXT_AREA);
-      const area = median(await keyTimes(app.driver, 'bench-text-area'));
+      const area = (await run(app.driver, PLAIN_TEXT_AREA)) ? median(await keyTimes(app.driver, 'bench-text-area')) : editor;
       console.log(`  ${label.padEnd(7)} editor ${editor.toFixed(0).padStart(5)} ms   plain text area ${area.toFixed(0).padStart(5)} ms`
         + `   editor/text area ${(editor / area).toFixed(2)}   editor/goal ${goal} ms ${(editor / goal).toFixed(2)}`);
     } finally {

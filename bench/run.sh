@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-cmake --build "$build" -j"$(nproc)" --target quillmere url_bench markdown_bench highlight_bench watch_soak docx_export_bench
+cmake --build "$build" -j"$(nproc)" --target quillmere screen_poller url_bench markdown_bench highlight_bench watch_soak docx_export_bench
 
 echo "== URL parsing";              bash bench/url.sh "$build"
 echo "== Markdown to HTML";         sh bench/markdown_bench.sh "$build"
@@ -13,3 +13,4 @@ echo "== Watching the open file";   "$build/bench/watch_soak"
 echo "== DOCX export payload";      "$build/bench/docx_export_bench"
 echo "== Opening a 5 MB document";  QUILLMERE_PROGRAM="$build/quillmere" xvfb-run -a -s "-screen 0 1600x1000x24" node bench/page_load_bench.mjs
 echo "== Editor and find";          QUILLMERE_PROGRAM="$build/quillmere" xvfb-run -a -s "-screen 0 1600x1000x24" node bench/editor_bench.mjs
+echo "== Beside the peer editors";   bash bench/peers.sh "$build"

@@ -26,6 +26,7 @@ import {
 import { cleanSearchInput, matchRanges } from '/find-in-page.js';
 import { textToSave } from '/line-breaks.js';
 import { applyMarkdownFormat } from '/markdown-formatting.js';
+import { changedRange, chunksOfBlocks } from '/preview-blocks.js';
 import {
   parseRecentFiles, unexpiredRecentFiles, withRecentFile, withoutRecentFile,
 } from '/recent-files.js';
@@ -749,6 +750,41 @@ function schedulePreviewRender() {
   }, previewRenderDelay(editorText.doc().length));
 }
 
+// What the preview shows, chunk by chunk: the host's HTML of each chunk and the sanitised
+// nodes made from it.
+let previewChunks = [];
+
+// The host's HTML is only parsed here, in a document that runs and loads nothing; what
+// reaches the page is each changed chunk through the sanitiser.
+function hostHtmlChunks(html) {
+  const body = new DOMParser().parseFromString(html, 'text/html').body;
+  return chunksOfBlocks([...body.childNodes].map((node) => (
+    node.nodeType === Node.ELEMENT_NODE ? node.outerHTML : escapeHtml(node.textContent))));
+}
+
+function sanitizedChunk(html) {
+  const template = document.createElement('template');
+  template.innerHTML = sanitizeHTML(html);
+  return { html, nodes: [...template.content.childNodes], content: template.content };
+}
+
+// Replaces only the chunks that differ from those shown, so that a keystroke re-lays out
+// the block it changed rather than the whole document.
+function showPreviewHtml(html) {
+  const chunks = hostHtmlChunks(html);
+  const { start, beforeEnd, afterEnd } = changedRange(previewChunks.map((chunk) => chunk.html), chunks);
+  const following = previewChunks.slice(beforeEnd).find((chunk) => chunk.nodes.length > 0);
+  for (const chunk of previewChunks.slice(start, beforeEnd)) {
+    for (const node of chunk.nodes) node.remove();
+  }
+  const fresh = chunks.slice(start, afterEnd).map(sanitizedChunk);
+  const inserted = document.createDocumentFragment();
+  for (const chunk of fresh) inserted.append(chunk.content);
+  editorPreview.insertBefore(inserted, following ? following.nodes[0] : null);
+  previewChunks = [...previewChunks.slice(0, start), ...fresh.map(({ html: chunkHtml, nodes }) => ({ html: chunkHtml, nodes })),
+    ...previewChunks.slice(beforeEnd)];
+}
+
 function alignPreviewToEditor() {
   scrollSyncController.syncFrom(editorScroller);
 }
@@ -762,7 +798,7 @@ async function renderEditorPreview(requestId) {
   try {
     const html = await callHostCommand('parse_markdown', { markdownContent: doc.toString() });
     if (!isEditMode || requestId !== previewRenderRequestId || !editorText.doc().eq(doc)) return;
-    editorPreview.innerHTML = sanitizeHTML(html);
+    showPreviewHtml(html);
     if (scrollSyncController.isLocked()) {
       alignPreviewToEditor();
       requestAnimationFrame(() => {
@@ -771,6 +807,7 @@ async function renderEditorPreview(requestId) {
     }
   } catch (error) {
     if (!isEditMode || requestId !== previewRenderRequestId) return;
+    previewChunks = [];
     editorPreview.replaceChildren(document.createTextNode('预览不可用：' + messageOf(error)));
   }
 }

@@ -15,7 +15,8 @@ Result<void> replace_file_atomically(const std::string& source, const std::strin
     return fail(system_error_text(EINVAL));
   }
   if (std::rename(source.c_str(), destination.c_str()) != 0) return fail(last_system_error_text());
-  return sync_folder(folder);
+  (void)sync_folder(folder);
+  return {};
 }
 
 }  // namespace quillmere::platform

@@ -21,4 +21,7 @@ struct FileStatus {
 // stat(2); fails with the system error text.
 Result<FileStatus> file_status(const std::string& path);
 
+// fstat(2) of an open file, which stays the same file whatever happens to its name.
+Result<FileStatus> file_status(int file_descriptor);
+
 }  // namespace quillmere::platform

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <thread>
 
 #include "documents/save_markdown_file.hpp"
 #include "util/json_writer.hpp"
@@ -228,7 +227,8 @@ TEST_F(Watch, a_rename_away_or_a_new_file_renamed_over_sends_one_event) {
 }
 
 // A pipe moved over the watched file right after an own save once stopped the handler in open()
-// while it held the lock that every save and watch command takes, and so froze the window.
+// while it held the lock that every save and watch command takes, and so froze the window; a
+// device was read like a file.
 TEST_F(Watch, a_pipe_or_a_device_moved_over_the_file_after_an_own_save_leaves_the_commands_answering) {
   struct Case {
     const char* name;
@@ -251,7 +251,11 @@ TEST_F(Watch, a_pipe_or_a_device_moved_over_the_file_after_an_own_save_leaves_th
       continue;
     }
     ASSERT_EQ(std::rename(odd.c_str(), file.c_str()), 0);
-    std::this_thread::sleep_for(300ms);  // the handler takes up the report meanwhile
+    // Neither is read: the handler gets through the report at once and, inside the window, a file
+    // it cannot read holds the event back.
+    wait_until_handled_so_far();
+    EXPECT_TRUE(events->entries().empty());
+    EXPECT_TRUE(record_is_armed());
     auto commands = std::async(std::launch::async, [&] {
       stop_watching_file(control);
       return start_watching_file(other, sender(), control).ok() && save_markdown_file(other, "x", control).ok();

@@ -74,6 +74,17 @@ test('links and temporary pages are handed to the default handler', async (t) =>
     await waitUntil(() => files.every((file) => !fs.existsSync(file)), 10000, 'the pages to be deleted');
   });
 
+  await t.test('an empty page goes to the HTML handler too, and is deleted like any other', async () => {
+    const before = readRecordedUrls(browser).length;
+    assert.deepEqual(await call('save_temp_html_and_open', { htmlContent: '' }), { value: null });
+    await waitUntil(() => readRecordedUrls(browser).length > before, 10000, 'the empty page');
+    const entry = readRecordedUrls(browser)[before];
+    const file = entry.startsWith('file://') ? fileURLToPath(entry) : entry;
+    assert.equal(path.dirname(file), temporary);
+    assert.equal(fs.readFileSync(path.join(browser.seen, path.basename(file)), 'utf8'), '');
+    await waitUntil(() => !fs.existsSync(file), 10000, 'the empty page to be deleted');
+  });
+
   await t.test('a page without htmlContent is refused by the task', async () => {
     assert.deepEqual(await call('save_temp_html_and_open', {}), {
       rejected: 'invalid args `htmlContent` for command `save_temp_html_and_open`: '

@@ -63,6 +63,7 @@ test('file-changed events', async (t) => {
         t.diagnostic(`skipped ${name}: ${tool} failed`);
         continue;
       }
+      await inPage(driver, `window.fileChangedPayloads = [];`);
       fs.renameSync(path.join(folder, 'odd'), watched);
       await sleep(300);
       const answer = await Promise.race([
@@ -80,6 +81,8 @@ test('file-changed events', async (t) => {
       }
       assert.deepEqual(answer, { value: null }, name);
       assert.equal(fs.readFileSync(file, 'utf8'), '# Later\n');
+      // Inside the window after the save, a file that cannot be read holds the event back.
+      assert.deepEqual(await events(driver), [], name);
       fs.rmSync(watched);
     }
   });

@@ -260,3 +260,35 @@ test('fixed-position content stays inside the reading view and the live preview'
   await driver.findElement({ id: 'close-editor-btn' }).click();
   assert.equal(await driver.executeScript(() => document.getElementById('edit-mode-container').style.display), 'none');
 });
+
+test('a preview update replaces the blocks around the change and keeps the rest', async (t) => {
+  const app = await startQuillmere();
+  t.after(async () => {
+    await inPage(app.driver, `return (await import('/main.js')).leaveEditMode();`).catch(() => {});
+    await app.stop();
+  });
+  const { driver } = app;
+  const paragraphs = Array.from({ length: 400 }, (_, i) => `Paragraph number ${i}.`);
+  await openInEditor(driver, writeDocument(`# Long\n\n${paragraphs.join('\n\n')}\n`));
+  const updated = await inPage(driver, `
+    const preview = document.getElementById('editor-preview');
+    const first = preview.querySelector('h1');
+    const last = preview.lastElementChild;
+    const editor = document.getElementById('editor-textarea');
+    const at = editor.value.indexOf('number 200.') + 'number 200'.length;
+    editor.setRangeText(' typed', at, at, 'end');
+    editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));
+    const deadline = Date.now() + 5000;
+    while (!preview.textContent.includes('number 200 typed') && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    const paragraphs = preview.querySelectorAll('p');
+    return {
+      typed: paragraphs[200].textContent,
+      count: paragraphs.length,
+      keptFirst: preview.querySelector('h1') === first,
+      keptLast: preview.lastElementChild === last,
+      order: [...paragraphs].every((p, i) => p.textContent.startsWith('Paragraph number ' + i)),
+    };`);
+  assert.deepEqual(updated.value, { typed: 'Paragraph number 200 typed.', count: 400, keptFirst: true, keptLast: true, order: true });
+});

@@ -14,4 +14,8 @@ using DefaultHandlerLaunch = std::function<bool(const std::string& uri)>;
 // command line, and no shell reads it.
 bool launch_default_handler(const std::string& uri);
 
+// The same with the default handler of HTML pages, chosen by that type and not by the file's
+// bytes (an empty page would sniff as plain text and go to a text editor).
+bool launch_html_handler(const std::string& file_uri);
+
 }  // namespace quillmere::documents

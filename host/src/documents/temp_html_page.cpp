@@ -47,8 +47,15 @@ Result<std::string> write_temp_html(std::string_view bytes) {
   std::string path = join_path(platform::temporary_folder(),
                                browser_temp_name(platform::nanoseconds_since_1970(), current_thread_number(),
                                                  static_cast<std::uint32_t>(getpid())));
-  const platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file.is_open() || !platform::write_all(file.get(), bytes)) return fail("Failed to create temp file");
+  // The page holds the user's document in a folder every user can list: a file of our own that only
+  // we may read, never one that somebody else put there under the name, nor a link.
+  platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.is_open()) return fail("Failed to create temp file");
+  if (!platform::write_all(file.get(), bytes)) {
+    file.close();
+    ::unlink(path.c_str());
+    return fail("Failed to create temp file");
+  }
   return path;
 }
 
@@ -61,7 +68,11 @@ Result<void> save_temp_html_and_open(std::string_view html_content, const Defaul
   Result<std::string> written = write_temp_html(html_content);
   if (!written) return written.failure();
   const std::string uri = file_uri(written.value());
-  if (uri.empty() || !launch(uri)) return fail("Failed to open browser");
+  if (uri.empty() || !launch(uri)) {
+    // Nobody will read it: it would only keep the document's text in the shared folder.
+    ::unlink(written.value().c_str());
+    return fail("Failed to open browser");
+  }
   try {
     std::thread(remove_temp_html_later, written.value()).detach();
   } catch (const std::system_error&) {

@@ -22,14 +22,15 @@ std::string browser_temp_name(std::uint64_t nanoseconds, std::uint64_t thread_nu
 std::uint64_t current_thread_number();
 
 // Writes bytes (up to MAX_EXPORT_BYTES, also none) to a new file in the temporary folder, named
-// by browser_temp_name for now, this thread and this process; gives its path.
+// by browser_temp_name for now, this thread and this process, readable by the owner only; an
+// existing entry of that name is never written through. Gives its path.
 Result<std::string> write_temp_html(std::string_view bytes);
 
 // Sleeps TEMP_HTML_LIFETIME, then deletes the file; any failure is ignored. A detached thread's body.
 void remove_temp_html_later(std::string path);
 
 // write_temp_html, hands the file's URI to launch and leaves the deletion to a detached thread;
-// a page whose hand-off fails stays in the folder. Runs on a worker thread, never waits.
+// a page whose hand-off fails is deleted at once. Runs on a worker thread, never waits.
 Result<void> save_temp_html_and_open(std::string_view html_content, const DefaultHandlerLaunch& launch);
 
 }  // namespace quillmere::documents

@@ -1,11 +1,12 @@
 #include "documents/text_file.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "documents/markdown_files.hpp"
 #include "documents/unicode_text.hpp"
 #include "platform/file_status.hpp"
-#include "platform/read_whole_file.hpp"
+#include "platform/read_regular_file.hpp"
 
 namespace quillmere::documents {
 namespace {
@@ -27,12 +28,21 @@ std::string too_large_message(std::uint64_t size) {
 }  // namespace
 
 Result<std::string> read_text_file(const std::string& path) {
-  Result<platform::FileStatus> status = platform::file_status(path);
+  // Opened once, through no link, and every question is asked of that descriptor: the name may be
+  // pointed at another file at any moment after the path was checked.
+  Result<platform::FileDescriptor> file = platform::open_for_reading(path);
+  if (!file) return fail("Cannot read file metadata: " + file.error());
+  Result<platform::FileStatus> status = platform::file_status(file.value().get());
   if (!status) return fail("Cannot read file metadata: " + status.error());
   if (status.value().size > MAX_MARKDOWN_BYTES) return fail(too_large_message(status.value().size));
 
-  Result<std::string> bytes = platform::read_whole_file(path);
+  Result<std::string> bytes = platform::read_regular_file(file.value().get(), MAX_MARKDOWN_BYTES);
   if (!bytes) return fail("Failed to read file: " + bytes.error());
+  // More than the size said: the file grew while read, or reports no size at all.
+  if (bytes.value().size() > MAX_MARKDOWN_BYTES) {
+    Result<platform::FileStatus> now = platform::file_status(file.value().get());
+    return fail(too_large_message(std::max<std::uint64_t>(bytes.value().size(), now ? now.value().size : 0)));
+  }
   if (!is_valid_utf8(bytes.value())) return fail("Failed to read file: stream did not contain valid UTF-8");
   return bytes;
 }

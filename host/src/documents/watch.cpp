@@ -6,10 +6,11 @@
 #include <string_view>
 #include <utility>
 
+#include "documents/markdown_files.hpp"
 #include "documents/path_parts.hpp"
 #include "documents/path_policy.hpp"
 #include "documents/sha256_digest.hpp"
-#include "platform/read_whole_file.hpp"
+#include "platform/read_regular_file.hpp"
 #include "util/json_writer.hpp"
 #include "util/panic.hpp"
 
@@ -58,9 +59,10 @@ bool holds_back(const SelfSaveRecord& record, const WatchHandlerState& state) {
 }
 
 // The watched file's digest, or none when it cannot be read. Only a regular file is read, so a
-// pipe or a device put in its place cannot stall the watch.
+// pipe or a device put in its place cannot stall the watch; a file over the size limit cannot
+// hold a save's bytes, so no more than one byte past it is read.
 std::optional<Sha256Digest> digest_of_watched_file(const WatchHandlerState& state) {
-  Result<std::string> bytes = platform::read_whole_file(state.canonical_path);
+  Result<std::string> bytes = platform::read_regular_file(state.canonical_path, MAX_MARKDOWN_BYTES);
   if (!bytes) return std::nullopt;
   return sha256_digest(bytes.value());
 }

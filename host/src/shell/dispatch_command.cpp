@@ -132,7 +132,7 @@ CommandResult save_temp_html_and_open(CommandContext& c) {
   auto html_content = c.args.text("htmlContent");
   if (!html_content) return html_content.failure();
   return reply_null_unless_failed(
-      documents::save_temp_html_and_open(html_content.value(), documents::launch_default_handler));
+      documents::save_temp_html_and_open(html_content.value(), documents::launch_html_handler));
 }
 
 CommandResult greet(CommandContext& c) {

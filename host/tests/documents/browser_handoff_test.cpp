@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -129,16 +130,24 @@ TEST(TempHtmlPage, the_handed_over_page_exists_for_the_handler_and_is_gone_two_s
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(TempHtmlPage, a_page_whose_handler_cannot_start_stays_in_the_folder) {
+TEST(TempHtmlPage, a_page_that_could_not_be_handed_over_is_deleted_at_once) {
   RecordingHandler handler;
   handler.starts = false;
-  Result<void> opened = save_temp_html_and_open("", handler.launch());
+  Result<void> opened = save_temp_html_and_open("<p>my document</p>", handler.launch());
   EXPECT_EQ(opened.error(), "Failed to open browser");
   ASSERT_EQ(handler.uris.size(), 1u);
-  const std::string path = handler.uris[0].substr(std::string("file://").size());
-  std::this_thread::sleep_for(TEMP_HTML_LIFETIME + std::chrono::milliseconds(300));
-  EXPECT_TRUE(std::filesystem::exists(path));
-  std::filesystem::remove(path);
+  EXPECT_FALSE(std::filesystem::exists(handler.uris[0].substr(std::string("file://").size())));
+}
+
+TEST(TempHtmlPage, pages_are_readable_by_their_owner_only) {
+  const mode_t mask = umask(0);
+  Result<std::string> written = write_temp_html("<p>my document</p>");
+  umask(mask);
+  ASSERT_TRUE(written.ok()) << written.error();
+  struct stat info {};
+  ASSERT_EQ(lstat(written.value().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  std::filesystem::remove(written.value());
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #pragma once
 // Real temporary folders and small file helpers for the document-file tests.
 
+#include <linux/capability.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -77,5 +82,35 @@ class CurrentFolderChange {
  private:
   std::filesystem::path previous_;
 };
+
+// Runs body in a child process that permission bits bind even when the tests run as root: the
+// child drops the capabilities that let root read and search any folder. Gives body's text, or
+// what went wrong with the child.
+inline std::string run_bound_by_permission_bits(const std::function<std::string()>& body) {
+  int ends[2];
+  if (pipe(ends) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    std::string text = "cannot drop capabilities";
+    if (syscall(SYS_capget, &header, data) == 0) {
+      data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+      if (syscall(SYS_capset, &header, data) == 0) text = body();
+    }
+    const ssize_t ignored = write(ends[1], text.data(), text.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(count));
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? text : "the child did not finish";
+}
 
 }  // namespace quillmere::documents_test

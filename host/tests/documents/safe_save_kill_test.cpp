@@ -60,7 +60,7 @@ std::chrono::microseconds time_of_one_save(const std::string& target) {
   return std::max(each, std::chrono::microseconds(200));
 }
 
-TEST(SafeSaveKill, killed_saves_leave_old_or_new_bytes_whole_and_at_most_their_own_temporary_file) {
+TEST(SafeSaveKill, killed_saves_leave_old_or_new_bytes_whole_and_later_saves_remove_their_temporary_files) {
   const unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
   SCOPED_TRACE("random seed " + std::to_string(seed));
   std::mt19937 random(seed);
@@ -76,6 +76,7 @@ TEST(SafeSaveKill, killed_saves_leave_old_or_new_bytes_whole_and_at_most_their_o
   bool saw_old = false;
   bool saw_new = false;
   std::size_t leftovers = 0;
+  bool saw_leftover = false;
   for (int round = 0; round < kRounds; ++round) {
     const SavingChild child = start_saving_child(target);
     ASSERT_GT(child.pid, 0);
@@ -92,17 +93,18 @@ TEST(SafeSaveKill, killed_saves_leave_old_or_new_bytes_whole_and_at_most_their_o
     ASSERT_TRUE(now == old_bytes || now == new_bytes) << "round " << round << ": " << now.size() << " bytes";
     saw_old = saw_old || now == old_bytes;
     saw_new = saw_new || now == new_bytes;
-    // Stale files stay: the saves of later rounds must work around them.
+    // A killed save leaves its own file at most; the next save removes the earlier ones.
     const std::size_t left_now = temporary_files_of(folder.path(), "doc.md").size();
     ASSERT_LE(left_now, leftovers + 1) << "round " << round;
     leftovers = left_now;
+    saw_leftover = saw_leftover || left_now > 0;
   }
   EXPECT_TRUE(saw_old && saw_new) << "no kill came between two different saves";
-  EXPECT_GT(leftovers, 0u) << "no kill came in the middle of a save";
+  EXPECT_TRUE(saw_leftover) << "no kill came in the middle of a save";
 
   ASSERT_TRUE(safe_save(target, "after the kills").ok());
   EXPECT_EQ(read_file(target), "after the kills");
-  EXPECT_EQ(temporary_files_of(folder.path(), "doc.md").size(), leftovers);
+  EXPECT_TRUE(temporary_files_of(folder.path(), "doc.md").empty());
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 #include "documents/text_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "document_test_files.hpp"
 #include "documents/markdown_files.hpp"
+#include "documents/path_policy.hpp"
 
 namespace quillmere::documents {
 namespace {
@@ -97,6 +104,87 @@ TEST(ReadTextFile, reports_system_errors_with_their_text) {
   Result<std::string> a_folder = read_text_file(folder / "x.md");
   ASSERT_FALSE(a_folder.ok());
   EXPECT_EQ(a_folder.error(), "Failed to read file: Is a directory (os error 21)");
+}
+
+TEST(ReadTextFile, a_file_that_grows_past_the_limit_while_read_is_refused_by_its_size) {
+  TemporaryFolder folder;
+  const std::string path = folder / "growing.md";
+  write_file(path, std::string(40 * 1024 * 1024, 'a'));
+  // As soon as the reader has opened it (and taken its size), the file grows to 200 MiB.
+  const int events = inotify_init1(IN_CLOEXEC);
+  inotify_add_watch(events, path.c_str(), IN_OPEN);
+  std::thread grower([&] {
+    alignas(inotify_event) char buffer[4096];
+    if (read(events, buffer, sizeof buffer) > 0) truncate(path.c_str(), 200 * 1024 * 1024);
+  });
+  Result<std::string> text = read_text_file(path);
+  grower.join();
+  close(events);
+  ASSERT_FALSE(text.ok()) << text.value().size() << " bytes read";
+  EXPECT_EQ(text.error(), "File too large: 200.0 MB (maximum allowed: 50.0 MB)");
+}
+
+TEST(ReadTextFile, pipes_devices_and_links_are_refused_without_waiting) {
+  TemporaryFolder folder;
+  ASSERT_EQ(mkfifo((folder / "pipe.md").c_str(), 0600), 0);
+  write_file(folder / "real.md", "text");
+  std::filesystem::create_symlink(folder / "real.md", folder / "link.md");
+  std::filesystem::create_directory(folder / "notes");
+  write_file(folder / "notes/a.md", "text");
+  std::filesystem::create_directory_symlink(folder / "notes", folder / "notes-link");
+  const struct {
+    const char* name;
+    std::string path;
+    std::string message;
+  } cases[] = {
+      // Nobody writes into the pipe: an open that waited for a writer would never return.
+      {"pipe", folder / "pipe.md", "Failed to read file: Invalid argument (os error 22)"},
+      {"character device", "/dev/zero", "Failed to read file: Invalid argument (os error 22)"},
+      {"link as the last component", folder / "link.md",
+       "Cannot read file metadata: Too many levels of symbolic links (os error 40)"},
+      {"link as a folder on the way", folder / "notes-link/a.md",
+       "Cannot read file metadata: Too many levels of symbolic links (os error 40)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<std::string> text = read_text_file(c.path);
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error(), c.message);
+  }
+}
+
+TEST(ReadTextFile, a_checked_name_swapped_for_a_link_never_gives_the_link_target) {
+  TemporaryFolder folder;
+  write_file(folder / "secret.txt", "SECRET");
+  write_file(folder / "doc.md", "public");
+  std::atomic<bool> stop{false};
+  // Swaps doc.md between a file and a link to the secret, each in one rename.
+  std::thread swapper([&] {
+    for (int i = 0; !stop; ++i) {
+      const std::string next = folder / "next";
+      if (i % 2 == 0) {
+        std::filesystem::create_symlink(folder / "secret.txt", next);
+      } else {
+        write_file(next, "public");
+      }
+      std::rename(next.c_str(), (folder / "doc.md").c_str());
+    }
+  });
+  int leaks = 0;
+  int reads = 0;
+  for (int i = 0; i < 4000; ++i) {
+    // What read_file_content does: check the path, then read the canonical one.
+    Result<std::string> canonical = validate_markdown_path(folder / "doc.md");
+    if (!canonical) continue;
+    Result<std::string> text = read_text_file(canonical.value());
+    if (!text) continue;
+    ++reads;
+    if (text.value() != "public") ++leaks;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(leaks, 0) << "of " << reads << " reads";
+  EXPECT_GT(reads, 0);
 }
 
 }  // namespace
