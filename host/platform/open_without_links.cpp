@@ -5,8 +5,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <string_view>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/path_argument.hpp"
