@@ -14,12 +14,13 @@ bool read_exactly(GInputStream* stream, char* into, size_t size) {
   return g_input_stream_read_all(stream, into, size, &read, nullptr, nullptr) && read == size;
 }
 
-// The rest of the stream into a text with padding after it; `expected` (the body's length when the
-// request tells it) sizes it in one step.
+// The rest of the stream into a text with padding after it. With `expected` (the body's length
+// when the request tells it) the first step already reads past the end, so a told length costs
+// one read and no copy.
 std::string read_rest(GInputStream* stream, size_t expected) {
   std::string text;
   size_t used = 0;
-  for (size_t step = std::max<size_t>(expected, 1 << 16);; step = std::min<size_t>(step * 2, 1 << 26)) {
+  for (size_t step = expected + (1 << 16);; step = std::min<size_t>(step * 2, 1 << 26)) {
     text.resize(used + step + simdjson::SIMDJSON_PADDING);
     gsize read = 0;
     if (!g_input_stream_read_all(stream, text.data() + used, step, &read, nullptr, nullptr)) read = 0;
