@@ -1,8 +1,8 @@
 // The editor and find in the real program, driven through WebDriver with real key presses:
 //   typing   keystroke to painted at 64 KiB and 1 MiB, in the editor and, as the yardstick,
 //            in a plain text area of the same look and size on the same page;
-//   preview  keystroke to the typed character painted in the live preview at 5 KB and 1 MiB,
-//            beside the fastest peer's figure from bench/peers.json when that file exists;
+//   preview  keystroke to the typed character painted in the live preview at 5 KB and 1 MiB, as
+//            the page sees it (bench/peers.sh times the same from outside, beside the peers);
 //   large    open, enter the editor, type, save, leave and close a 20 MB and a 50 MB document,
 //            the save beside the host's own save of the same text;
 //   find     typing "e" into the find field over 2 MB: until its count shows, and the longest
@@ -137,18 +137,9 @@ const ARM_PREVIEW_TIMER = `
   }, { once: true });
   await new Promise((r) => setTimeout(r, 300));`;
 
-function peerFigures() {
-  try {
-    return JSON.parse(fs.readFileSync(new URL('./peers.json', import.meta.url), 'utf8'));
-  } catch {
-    return null;
-  }
-}
-
 async function preview() {
   console.log('== Preview: keystroke to painted in the live preview (median of', runs, 'runs)');
-  const peers = peerFigures();
-  for (const [label, bytes, peerKey] of [['5 KB', 5000, 'key_5k'], ['1 MiB', MIB, 'key_1m']]) {
+  for (const [label, bytes, delay] of [['5 KB', 5000, 180], ['1 MiB', MIB, 600]]) {
     const file = writeDocument(`preview-${bytes}.md`, bytes);
     const app = await startQuillmere();
     const times = [];
@@ -171,10 +162,8 @@ async function preview() {
       await app.stop();
     }
     const ours = median(times);
-    const peer = peers?.[peerKey];
-    const against = peer ? `   fastest peer ${peer.name} ${(peer.seconds * 1000).toFixed(0)} ms, ratio ${(ours / (peer.seconds * 1000)).toFixed(2)}`
-      : '   (no bench/peers.json: run the peer comparison for the yardstick)';
-    console.log(`  ${label.padEnd(7)} ${ours.toFixed(0).padStart(6)} ms${against}`);
+    console.log(`  ${label.padEnd(7)} ${ours.toFixed(0).padStart(6)} ms, of which the wait after the last key ${delay} ms`
+      + ' (ratio to the peers: bench/peers.sh, case key)');
   }
 }
 
@@ -184,6 +173,7 @@ async function large() {
     const file = writeDocument(`large-${bytes}.md`, bytes);
     const app = await startQuillmere();
     const { driver } = app;
+    let current = 'open';
     const step = async (body) => {
       const start = Date.now();
       await run(driver, body, file);
@@ -191,25 +181,48 @@ async function large() {
     };
     try {
       await driver.manage().setTimeouts({ script: 3600000 });
+      console.log(`  ${label}: ` + (await lifecycle()));
+    } catch (error) {
+      console.log(`  ${label}: ${current} did not finish: ${error.message.split('\n')[0]}`);
+    } finally {
+      await app.stop();
+    }
+
+    async function lifecycle() {
       const open = await step(`if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');`);
+      current = 'entering the editor';
       const enter = await step(`await (await import('/main.js')).enterEditMode();`);
+      current = 'typing';
       const keys = median(await keyTimes(driver, 'editor-textarea'));
-      const save = await step(`const main = await import('/main.js');
+      current = 'saving';
+      // Until the status reads that the file is saved; the hidden reading view catches up after.
+      const save = await run(driver, `const main = await import('/main.js');
+        const status = document.getElementById('save-status');
+        const start = performance.now();
+        let shown = null;
+        const observer = new MutationObserver(() => {
+          if (shown === null && status.textContent === '刚刚保存') shown = performance.now() - start;
+        });
+        observer.observe(status, { childList: true, characterData: true, subtree: true });
         if (!(await main.saveMarkdown())) throw new Error('not saved');
-        if (document.getElementById('save-status').textContent !== '刚刚保存') throw new Error('no saved status');`);
-      const hostSave = await step(`await hostBridge.callHostCommand('save_markdown_file',
-        { filePath: args[0], markdownContent: document.getElementById('editor-textarea').value });`);
+        observer.disconnect();
+        if (shown === null) throw new Error('no saved status');
+        return Math.round(shown);`);
+      const hostSave = await run(driver, `const markdownContent = document.getElementById('editor-textarea').value;
+        const start = performance.now();
+        await hostBridge.callHostCommand('save_markdown_file', { filePath: args[0], markdownContent });
+        return Math.round(performance.now() - start);`, file);
+      current = 'leaving the editor';
       const leave = await step(`(await import('/main.js')).leaveEditMode();
         await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`);
+      current = 'closing';
       const closeStart = Date.now();
       await driver.executeScript(() => window.close());
       const exitCode = await app.exited(600000);
       const close = Date.now() - closeStart;
-      console.log(`  ${label}: open ${open} ms, enter editor ${enter} ms, keystroke ${keys.toFixed(0)} ms, `
+      return `open ${open} ms, enter editor ${enter} ms, keystroke ${keys.toFixed(0)} ms, `
         + `save ${save} ms (host's own save ${hostSave} ms, ratio ${(save / hostSave).toFixed(2)}, goal 2), `
-        + `leave ${leave} ms, close ${exitCode === null ? 'did not finish' : `${close} ms`}`);
-    } finally {
-      await app.stop();
+        + `leave ${leave} ms, close ${exitCode === null ? 'did not finish' : `${close} ms`}`;
     }
   }
 }
@@ -250,6 +263,7 @@ async function find() {
   try {
     await app.driver.manage().setTimeouts({ script: 600000 });
     await run(app.driver, `if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');`, file);
+    await sleep(3000); // the document's first paint is not the search's
     await app.driver.executeScript(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true })));
     const results = [];
     for (let round = 0; round < runs; round += 1) results.push(await run(app.driver, FIND_E));

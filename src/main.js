@@ -1733,7 +1733,6 @@ export async function persistMarkdownFile(filePath) {
   cleanEditorTextSource = markdownText;
   hasExternalFileConflict = false;
   const isWatched = isSameFilePath(previousPath, filePath) || (await startWatchingFile(filePath));
-  await refreshReadingViewAfterSave(markdownText);
 
   document.getElementById('editor-file-name').textContent = currentTitle;
   isDirty = false;
@@ -1742,6 +1741,9 @@ export async function persistMarkdownFile(filePath) {
   else updateSaveStatus('已保存，但文件监控启动失败', 'error');
   document.getElementById('save-markdown-btn').disabled = true;
   addToRecentFiles(filePath, currentTitle);
+  // The status tells of the file on disk; the hidden reading view catches up after it, which
+  // for a large document takes longer than the write itself.
+  await refreshReadingViewAfterSave(markdownText);
   // Text typed while the host was writing is not saved yet.
   if (editorText.doc() !== savedDoc) updateEditorState();
   return true;
@@ -1956,10 +1958,15 @@ let searchMatchCount = 0;
 // The text nodes found with matches, each with its ranges, and how many are marked.
 let pendingMatches = [];
 let markedMatchNodes = 0;
-// What marking replaced: each original text node with the pieces now in its place.
+// What marking replaced: each original text node with the pieces now in its place, and
+// for each text node among the pieces, the record it belongs to. Records of earlier
+// searches are put back in slices while the next search goes on; that search reads a
+// marked node's text from its original.
 let markedNodes = [];
+const markedNodeOfPiece = new Map();
+let staleMarkedNodes = [];
 
-const SEARCH_SLICE_MS = 30;
+const SEARCH_SLICE_MS = 10;
 
 function searchButton(kind, text, tooltip, onClick) {
   const button = textElement('button', `search-btn ${kind}`, text);
@@ -2045,16 +2052,8 @@ function isSearchableText(node) {
   return !parent.closest('.mermaid-diagram-container, svg');
 }
 
-function searchableTextNodes() {
-  const nodes = [];
-  const walker = document.createTreeWalker(markdownContent, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (isSearchableText(node)) nodes.push(node);
-  }
-  return nodes;
-}
-
-function markMatches({ node, ranges }) {
+function markMatches({ node, ranges, marked }) {
+  if (marked) restoreMarkedNode(marked);
   const text = node.nodeValue;
   const pieces = [];
   let position = 0;
@@ -2068,7 +2067,9 @@ function markMatches({ node, ranges }) {
   }
   if (position < text.length) pieces.push(document.createTextNode(text.slice(position)));
   node.replaceWith(...pieces);
-  markedNodes.push({ node, pieces });
+  const record = { node, pieces, restored: false };
+  markedNodes.push(record);
+  for (const piece of pieces) markedNodeOfPiece.set(piece.nodeType === Node.TEXT_NODE ? piece : piece.firstChild, record);
 }
 
 // Marks the found nodes in order until the match of the given number is marked.
@@ -2093,41 +2094,52 @@ function searchSlices(job) {
   };
 }
 
-// Removes the marks of the previous search, then, for a term, finds and marks its matches.
+// The document's text nodes as they were before any marking, in order: a marked node
+// stands for itself once, through its original, however many pieces it was cut into.
+function* unmarkedTextNodes() {
+  const walker = document.createTreeWalker(markdownContent, NodeFilter.SHOW_TEXT);
+  let lastMarked = null;
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const marked = markedNodeOfPiece.get(node);
+    if (!marked) {
+      if (isSearchableText(node)) yield { node, marked: null };
+    } else if (marked !== lastMarked) {
+      lastMarked = marked;
+      yield { node: marked.node, marked };
+    }
+  }
+}
+
+// Finds and marks the term's matches, and puts back the marks of earlier searches.
 async function performSearch(term) {
   const job = startSearchJob();
-  while (!restoreMarkedNodes(performance.now() + SEARCH_SLICE_MS)) {
-    await nextSearchSlice();
-    if (job !== searchJob) return;
-  }
-  if (!term || !markdownContent) return;
   const goOn = searchSlices(job);
-  // Found first, marked afterwards: marking splits the nodes that the walk would visit
-  // next, and the count can be shown before the marks are all in place.
-  const found = [];
-  let count = 0;
-  const walker = document.createTreeWalker(markdownContent, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (isSearchableText(node)) {
+  if (term && markdownContent) {
+    // Found first, marked afterwards: marking splits the nodes that the walk would visit
+    // next, and the count can be shown before the marks are all in place.
+    const found = [];
+    let count = 0;
+    for (const { node, marked } of unmarkedTextNodes()) {
       const ranges = matchRanges(node.nodeValue, term);
       if (ranges.length > 0) {
-        found.push({ node, ranges });
+        found.push({ node, ranges, marked });
         count += ranges.length;
       }
+      if (!(await goOn())) return;
     }
-    if (!(await goOn())) return;
+    pendingMatches = found;
+    searchMatchCount = count;
+    if (count > 0) {
+      markMatchesThrough(0);
+      currentResultIndex = 0;
+      showCurrentResult();
+    }
+    updateSearchCounter();
   }
-  pendingMatches = found;
-  searchMatchCount = count;
-  if (count > 0) {
-    markMatchesThrough(0);
-    currentResultIndex = 0;
-    showCurrentResult();
-  }
-  updateSearchCounter();
-  while (markedMatchNodes < pendingMatches.length) {
+  while (markedMatchNodes < pendingMatches.length || staleMarkedNodes.length > 0) {
     if (!(await goOn())) return;
-    markMatchesThrough(searchResults.length);
+    if (markedMatchNodes < pendingMatches.length) markMatchesThrough(searchResults.length);
+    else restoreMarkedNode(staleMarkedNodes.pop());
   }
 }
 
@@ -2156,10 +2168,12 @@ function updateSearchCounter() {
   }
 }
 
-// Forgets the current search's matches and stops its slices; the marks stay until
-// restored.
+// Forgets the current search's matches and stops its slices; its marks become stale and
+// stay until restored.
 function startSearchJob() {
   searchJob += 1;
+  staleMarkedNodes = staleMarkedNodes.concat(markedNodes);
+  markedNodes = [];
   searchResults = [];
   pendingMatches = [];
   markedMatchNodes = 0;
@@ -2169,24 +2183,22 @@ function startSearchJob() {
   return searchJob;
 }
 
-// Puts the original text nodes back in place of the marks, newest first, until the
-// deadline; gives whether all are back. Marks of a document that has been replaced
-// meanwhile are no longer in the page and are only forgotten.
-function restoreMarkedNodes(deadline) {
-  while (markedNodes.length > 0) {
-    if (performance.now() >= deadline) return false;
-    const { node, pieces } = markedNodes.pop();
-    if (pieces[0].isConnected) {
-      pieces[0].before(node);
-      for (const piece of pieces) piece.remove();
-    }
+// Puts the original text node back in place of its pieces. Marks of a document that has
+// been replaced meanwhile are no longer in the page and are only forgotten.
+function restoreMarkedNode(record) {
+  if (record.restored) return;
+  record.restored = true;
+  const { node, pieces } = record;
+  if (pieces[0].isConnected) {
+    pieces[0].before(node);
+    for (const piece of pieces) piece.remove();
   }
-  return true;
+  for (const piece of pieces) markedNodeOfPiece.delete(piece.nodeType === Node.TEXT_NODE ? piece : piece.firstChild);
 }
 
 function clearSearchResults() {
   startSearchJob();
-  restoreMarkedNodes(Infinity);
+  while (staleMarkedNodes.length > 0) restoreMarkedNode(staleMarkedNodes.pop());
 }
 
 // ===================================================================================

@@ -49,9 +49,10 @@ test('a file named relatively at launch is saved in the start folder', async (t)
     editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));
     document.getElementById('save-markdown-btn').click();
   });
-  await driver.wait(() => fs.readFileSync(file, 'utf8') !== '# Relative\n', 5000).catch(() => {});
+  const saveState = () => driver.executeScript(() => document.getElementById('save-status').dataset.state);
+  await driver.wait(async () => (await saveState()) !== 'saving' && (await saveState()) !== 'unsaved', 5000).catch(() => {});
+  assert.equal(await saveState(), 'saved');
   assert.equal(fs.readFileSync(file, 'utf8'), '# Relative\n\nSaved from the editor.\n');
-  assert.equal(await driver.executeScript(() => document.getElementById('save-status').dataset.state), 'saved');
 });
 
 // The page finds a file with an upper-case ending through the process arguments.

@@ -227,24 +227,35 @@ test('the split outlives a restart', async (t) => {
   assert.deepEqual(applied, ['44%', '44']);
 });
 
-test('fixed-position content in the live preview stays inside its pane', async (t) => {
-  const app = await startQuillmere();
-  t.after(() => app.stop());
-  const { driver } = app;
-  const overlay = '<a href="https://example.com/" style="position:fixed;top:0;left:0;width:100vw;height:100vh;'
-    + 'z-index:2147483647;opacity:0.01">.</a>';
-  await openInEditor(driver, writeDocument(`# Covered\n\n${overlay}\n`));
-
-  // What a click at the middle of each control of the editor bar and the format toolbar hits.
-  const hits = await driver.executeScript(() => [...document.querySelectorAll('.editor-toolbar button, #editor-format-toolbar > * > button, #editor-format-toolbar > * > * > button, #editor-textarea')]
+// The controls on screen that a click at their middle does not reach.
+function coveredControls(driver, selector) {
+  return driver.executeScript((selector) => [...document.querySelectorAll(selector)]
     .filter((control) => control.getClientRects().length > 0)
     .map((control) => {
       const box = control.getBoundingClientRect();
       const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
       return [control.id || control.title, control.contains(hit)];
-    }));
-  assert.ok(hits.length >= 10, `controls found: ${hits.length}`);
-  assert.deepEqual(hits.filter(([, reached]) => !reached), []);
+    })
+    .filter(([, reached]) => !reached), selector);
+}
+
+test('fixed-position content stays inside the reading view and the live preview', async (t) => {
+  const app = await startQuillmere();
+  t.after(() => app.stop());
+  const { driver } = app;
+  const overlay = '<a href="https://example.com/" style="position:fixed;top:0;left:0;width:100vw;height:100vh;'
+    + 'z-index:2147483647;opacity:0.01">.</a>';
+  const file = writeDocument(`# Covered\n\n${overlay}\n`);
+  const loaded = await inPage(driver, `return (await import('/main.js')).loadMarkdownFile(args[0]);`, file);
+  assert.equal(loaded.value, true);
+  // Also before the zoom's scale is set, as while a first document's diagrams load.
+  await driver.executeScript(() => { document.getElementById('markdown-content').style.transform = ''; });
+  assert.deepEqual(await coveredControls(driver, '.header button'), []);
+
+  await openInEditor(driver, file);
+  const controls = '.editor-toolbar button, #editor-format-toolbar button, #editor-textarea';
+  assert.ok(await driver.executeScript((s) => document.querySelectorAll(s).length, controls) >= 10);
+  assert.deepEqual(await coveredControls(driver, controls), []);
 
   await driver.findElement({ id: 'close-editor-btn' }).click();
   assert.equal(await driver.executeScript(() => document.getElementById('edit-mode-container').style.display), 'none');

@@ -304,3 +304,43 @@ test('document ids do not stand in for the page\'s libraries', async (t) => {
   const xml = new PizZip(fs.readFileSync(target)).file('word/document.xml').asText();
   assert.match(xml, /<w:t[^>]*>Clobber<\/w:t>/);
 });
+
+test('a long search leaves the field free: a newer term replaces it, and closing restores the text', async (t) => {
+  const app = await startQuillmere();
+  t.after(() => app.stop());
+  const { driver } = app;
+  const paragraphs = Array.from({ length: 3000 }, (_, i) => `Alpha beta gamma ${i}.`);
+  assert.equal(await loadDocument(driver, writeDocument('long.md', `${paragraphs.join('\n\n')}\n`).file), true);
+  await pressKeys(driver, 'f');
+  const typed = await inPage(driver, `
+    const input = document.querySelector('.search-dialog .search-input');
+    const counter = document.querySelector('.search-counter');
+    const type = (text) => {
+      input.value = text;
+      input.dispatchEvent(new InputEvent('input', { inputType: 'insertText' }));
+    };
+    type('a');
+    // The key press is over before every match is marked.
+    const markedAtOnce = document.querySelectorAll('.search-highlight').length;
+    await new Promise((r) => setTimeout(r, 30));
+    type('al');
+    const deadline = Date.now() + 20000;
+    while (document.querySelectorAll('.search-highlight').length < 3000 && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    await new Promise((r) => setTimeout(r, 500));
+    const marks = [...document.querySelectorAll('.search-highlight')];
+    return {
+      partlyMarkedAtOnce: markedAtOnce < 3000 * 5,
+      counter: counter.textContent,
+      marks: marks.length,
+      texts: [...new Set(marks.map((mark) => mark.textContent))],
+      numbered: marks.every((mark, i) => mark.dataset.searchResult === String(i)),
+    };`);
+  assert.deepEqual(typed.value, { partlyMarkedAtOnce: true, counter: '1/3000', marks: 3000, texts: ['Al'], numbered: true });
+
+  await driver.findElement(By.css('.search-dialog .search-input')).sendKeys(Key.ESCAPE);
+  const restored = await driver.executeScript(() => [...document.querySelectorAll('#markdown-content p')]
+    .every((p, i) => p.childNodes.length === 1 && p.textContent === `Alpha beta gamma ${i}.`));
+  assert.equal(restored, true);
+});

@@ -127,7 +127,8 @@ TEST(SafeSave, temporary_file_is_never_readable_by_more_users_than_the_destinati
         const std::lock_guard<std::mutex> guard(lock);
         seen.push_back(info.st_mode & 07777);
       });
-      for (int i = 0; i < 3; ++i) ASSERT_TRUE(safe_save(folder / "doc.md", kLargeText).ok());
+      // Until one was seen in time: on a busy machine the observer may come after a whole save.
+      for (int i = 0; i < 20 && (i < 3 || seen.empty()); ++i) ASSERT_TRUE(safe_save(folder / "doc.md", kLargeText).ok());
     }
     ASSERT_FALSE(seen.empty()) << "no temporary file was seen";
     for (mode_t bits : seen) EXPECT_EQ(bits & ~mode, 0u) << std::oct << bits;
@@ -148,14 +149,19 @@ TEST(SafeSave, permission_bits_changed_during_the_save_are_the_ones_kept) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TemporaryFolder folder;
-    write_file(folder / "doc.md", "old");
-    chmod((folder / "doc.md").c_str(), 0644);
     Result<void> saved = Result<void>();
-    {
-      TemporaryFileCreations creations(folder.path(), "doc.md",
-                                       [&](const std::string&) { chmod((folder / "doc.md").c_str(), c.changed_to); });
+    // Tried again while the change came only after the move, as it may on a busy machine.
+    std::atomic<bool> in_time{false};
+    for (int attempt = 0; attempt < 5 && !in_time; ++attempt) {
+      chmod((folder / "doc.md").c_str(), 0644);
+      write_file(folder / "doc.md", "old");
+      TemporaryFileCreations creations(folder.path(), "doc.md", [&](const std::string& temporary) {
+        chmod((folder / "doc.md").c_str(), c.changed_to);
+        in_time = access(temporary.c_str(), F_OK) == 0;
+      });
       saved = safe_save(folder / "doc.md", kLargeText);
     }
+    ASSERT_TRUE(in_time) << "the change never came during a save";
     EXPECT_EQ(permission_bits(folder / "doc.md"), c.changed_to);
     if (c.saved) {
       ASSERT_TRUE(saved.ok()) << saved.error();

@@ -106,11 +106,9 @@ TEST(ReadTextFile, reports_system_errors_with_their_text) {
   EXPECT_EQ(a_folder.error(), "Failed to read file: Is a directory (os error 21)");
 }
 
-TEST(ReadTextFile, a_file_that_grows_past_the_limit_while_read_is_refused_by_its_size) {
-  TemporaryFolder folder;
-  const std::string path = folder / "growing.md";
-  write_file(path, std::string(40 * 1024 * 1024, 'a'));
-  // As soon as the reader has opened it (and taken its size), the file grows to 200 MiB.
+// Writes the file, then grows it to 200 MiB as soon as a reader has opened it (and taken its size).
+Result<std::string> read_while_growing(const std::string& path, std::size_t first_size) {
+  write_file(path, std::string(first_size, 'a'));
   const int events = inotify_init1(IN_CLOEXEC);
   inotify_add_watch(events, path.c_str(), IN_OPEN);
   std::thread grower([&] {
@@ -120,6 +118,17 @@ TEST(ReadTextFile, a_file_that_grows_past_the_limit_while_read_is_refused_by_its
   Result<std::string> text = read_text_file(path);
   grower.join();
   close(events);
+  return text;
+}
+
+TEST(ReadTextFile, a_file_that_grows_past_the_limit_while_read_is_refused_by_its_size) {
+  TemporaryFolder folder;
+  const std::size_t first_size = 40 * 1024 * 1024;
+  Result<std::string> text = read_while_growing(folder / "growing.md", first_size);
+  // On a busy machine the grower may come only after the whole read; then it is tried again.
+  for (int attempt = 0; attempt < 5 && text && text.value().size() == first_size; ++attempt) {
+    text = read_while_growing(folder / "growing.md", first_size);
+  }
   ASSERT_FALSE(text.ok()) << text.value().size() << " bytes read";
   EXPECT_EQ(text.error(), "File too large: 200.0 MB (maximum allowed: 50.0 MB)");
 }

@@ -112,8 +112,12 @@ std::string comparable_html(std::string_view html) {
         continue;
       }
     }
+    if (html.substr(i, 5) == "<li>\n") {
+      out += "<li>";
+      i += 4;
+      continue;
+    }
     out += html[i];
-    if (html.substr(i, 5) == "<li>\n") ++i;
   }
   return out;
 }
@@ -181,6 +185,28 @@ bool has_unbalanced_destination(std::string_view text) {
   return false;
 }
 
+// "&#" and digits, or "&#x" and hex digits, then ";", naming no Unicode scalar value (CommonMark
+// writes U+FFFD for it, the oracle keeps the reference as text).
+bool has_reference_to_no_scalar_value(std::string_view text) {
+  for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 1)) {
+    std::size_t i = at + 2;
+    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex) ++i;
+    const std::size_t digits_begin = i;
+    unsigned long value = 0;
+    while (i < text.size() && i - digits_begin < (hex ? 6u : 7u) &&
+           (hex ? std::isxdigit(static_cast<unsigned char>(text[i])) : std::isdigit(static_cast<unsigned char>(text[i])))) {
+      value = value * (hex ? 16 : 10) + static_cast<unsigned long>(std::isdigit(static_cast<unsigned char>(text[i]))
+                                                                        ? text[i] - '0'
+                                                                        : (text[i] | 0x20) - 'a' + 10);
+      ++i;
+    }
+    if (i == digits_begin || i >= text.size() || text[i] != ';') continue;
+    if (value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return true;
+  }
+  return false;
+}
+
 // Where pulldown-cmark 0.9.2 departs from CommonMark 0.31.2: the class of the first departure the
 // input may meet, or nullptr. These inputs are not compared, so that a difference in what is
 // compared is one of ours.
@@ -212,6 +238,7 @@ const char* oracle_departure(std::string_view text) {
   if (text.find("\n\n\n") != std::string_view::npos) return "two blank lines end a list";
   if (text.find("<@") != std::string_view::npos) return "e-mail autolink with an empty local part";
   if (has_unbalanced_destination(text)) return "link destination with an unbalanced parenthesis";
+  if (has_reference_to_no_scalar_value(text)) return "numeric reference to no Unicode scalar value kept as text";
   const std::vector<std::string_view> lines = lines_of(text);
   const bool has_backtick = text.find('`') != std::string_view::npos;
   for (std::size_t n = 0; n < lines.size(); ++n) {
