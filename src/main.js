@@ -16,7 +16,6 @@ import {
   trimHistoryToLimits,
   LARGE_DOCUMENT_THRESHOLD,
 } from '/editor-safety.js';
-import { createEditorTextView, editorTextOf } from '/editor-text-view.js';
 import { exportDocumentText, exportFileName, isDarkSchemeRule } from '/export-document.js';
 import { linkClickAction } from '/external-links.js';
 import {
@@ -603,13 +602,14 @@ const SPLIT_KEY_STEP = 2;
 
 // The module runs after the document has been parsed, so the editor's elements exist.
 const editModeContainer = document.getElementById('edit-mode-container');
-const editorText = createEditorTextView(document.getElementById('editor-textarea'), {
-  id: 'editor-textarea',
-  label: 'Markdown文件',
-  placeholderText: '开始编写 Markdown…',
-});
-const editorTextarea = editorText.element;
-const editorScroller = editorText.scroller;
+// The editor's text pane, its element that stands for a text area and its scroll box; made
+// on the first entry into the editor, since its modules are as large as the rest of the
+// page together and would hold up the window's first showing.
+let editorText = null;
+let editorTextarea = null;
+let editorScroller = null;
+let editorTextOf = null;
+let editorTextLoad = null;
 const editorPreview = document.getElementById('editor-preview');
 const editorPreviewScroll = editModeContainer.querySelector('.editor-preview-scroll');
 const editorWorkspace = document.getElementById('editor-workspace');
@@ -819,8 +819,25 @@ function scrollEditorPanesToTop() {
   editorPreviewScroll.scrollTop = 0;
 }
 
+function loadEditorText() {
+  editorTextLoad ??= import('/editor-text-view.js').then((module) => {
+    editorTextOf = module.editorTextOf;
+    editorText = module.createEditorTextView(document.getElementById('editor-textarea'), {
+      id: 'editor-textarea',
+      label: 'Markdown文件',
+      placeholderText: '开始编写 Markdown…',
+    });
+    editorTextarea = editorText.element;
+    editorScroller = editorText.scroller;
+    initializeEditorScrollSync();
+    setupEditorInput();
+  });
+  return editorTextLoad;
+}
+
 // The editor always starts from the clean text of the document.
 export async function enterEditMode() {
+  await loadEditorText();
   isEditMode = true;
   lastScrollSource = editorScroller;
   editorText.setText(cleanEditorDoc(), 0, 0);
@@ -878,6 +895,8 @@ function handleEditorTab(event) {
 
 function setupEditorInput() {
   editorTextarea.addEventListener('input', (event) => {
+    // Typing forgets the selection remembered for the format toolbar.
+    savedSelection = null;
     recordEditorHistory({ inputType: event.inputType || 'input' });
     updateEditorState();
   });
@@ -1064,9 +1083,6 @@ export function initializeFormatToolbarMenus() {
     const control = event.target.closest('[data-format-command]');
     if (!control || !isEditMode) return;
     runFormatCommand(control.dataset.formatCommand);
-  });
-  editorTextarea.addEventListener('input', () => {
-    savedSelection = null;
   });
   document.addEventListener('pointerdown', (event) => {
     if (formatToolbar.contains(event.target)) return;
@@ -2156,9 +2172,7 @@ async function initializePage() {
   undoEditButton.addEventListener('click', () => restoreEditorHistory(-1));
   redoEditButton.addEventListener('click', () => restoreEditorHistory(1));
   initializeEditorResizer();
-  initializeEditorScrollSync();
   initializeFormatToolbarMenus();
-  setupEditorInput();
   document.getElementById('welcome-open-btn').addEventListener('click', openFile);
   document.getElementById('welcome-sample-btn').addEventListener('click', createNewMarkdown);
   wireExportMenu();
