@@ -603,8 +603,8 @@ const SPLIT_KEY_STEP = 2;
 // The module runs after the document has been parsed, so the editor's elements exist.
 const editModeContainer = document.getElementById('edit-mode-container');
 // The editor's text pane, its element that stands for a text area and its scroll box; made
-// on the first entry into the editor, since its modules are as large as the rest of the
-// page together and would hold up the window's first showing.
+// once the window shows (or on an earlier entry into the editor), since its modules are as
+// large as the rest of the page together and would hold up the window's first showing.
 let editorText = null;
 let editorTextarea = null;
 let editorScroller = null;
@@ -837,7 +837,7 @@ function loadEditorText() {
 
 // The editor always starts from the clean text of the document.
 export async function enterEditMode() {
-  await loadEditorText();
+  if (!editorText) await loadEditorText();
   isEditMode = true;
   lastScrollSource = editorScroller;
   editorText.setText(cleanEditorDoc(), 0, 0);
@@ -2208,6 +2208,7 @@ async function startApplication() {
   } catch (error) {
     console.error('显示程序窗口失败，将由后台兜底显示：', error);
   }
+  loadEditorText().catch((error) => console.error('Loading the editor failed:', error));
 }
 
 document.addEventListener('DOMContentLoaded', startApplication);
