@@ -10,6 +10,7 @@
 # Usage: bench/peers.sh [build folder, default build]
 #   PEERS_ROUNDS=5  PEERS_SIZES="5k 1m 10m"  PEERS_PROGRAMS="quillmere ghostwriter retext apostrophe"
 #   PEERS_OPEN_TIMEOUT=300 (seconds; per open)  PEERS_KEY_TIMEOUT=60
+#   PEERS_QUILLMERE=path of a built program to time instead of the build folder's
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -31,7 +32,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
-cmake --build "$build" -j4 --target quillmere screen_poller > /dev/null
+if [ -n "${PEERS_QUILLMERE:-}" ]; then
+  cmake --build "$build" -j4 --target screen_poller > /dev/null
+else
+  cmake --build "$build" -j4 --target quillmere screen_poller > /dev/null
+fi
 poller="$build/bench/screen_poller"
 
 work=$(mktemp -d /tmp/quillmere-peers.XXXXXX)
@@ -100,7 +105,7 @@ prepare_home() {
 
 command_of() {
   case $1 in
-    quillmere) echo "$build/quillmere" ;;
+    quillmere) echo "${PEERS_QUILLMERE:-$build/quillmere}" ;;
     *) echo "$1" ;;
   esac
 }

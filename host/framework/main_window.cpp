@@ -5,68 +5,26 @@
 #include <string_view>
 
 #include "framework/bridge_scripts.hpp"
+#include "framework/bridge_transport.hpp"
 #include "framework/main_thread.hpp"
 #include "framework/page_scheme.hpp"
 #include "framework/panic_edge.hpp"
 #include "framework/url_launcher_component.hpp"
 #include "platform/app_data_folder.hpp"
+#include "platform/gpu_rendering.hpp"
 #include "util/json_writer.hpp"
 
 namespace quillmere::framework {
 namespace {
 
-constexpr char message_channel[] = "quillmereHost";
-
-// The whole text: a NUL inside it stays, so "parse_markdown\0x" never names parse_markdown.
-std::string string_property(JSCValue* object, const char* name) {
-  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
-  if (!value || !jsc_value_is_string(value.get())) return {};
-  GBytes* utf8 = jsc_value_to_string_as_bytes(value.get());
-  gsize size = 0;
-  const char* data = utf8 ? static_cast<const char*>(g_bytes_get_data(utf8, &size)) : nullptr;
-  std::string text(data ? data : "", data ? size : 0);
-  if (utf8) g_bytes_unref(utf8);
-  return text;
-}
-
-// JSON text is kept with room for the parser's read-ahead, so the dispatcher parses it in place.
-std::string padded_copy(const char* text, size_t size) {
-  std::string copy;
-  copy.reserve(size + simdjson::SIMDJSON_PADDING);
-  copy.assign(text, size);
-  return copy;
-}
-
-// Holds the page's pending reply until it is answered on the main loop.
-class PendingReply {
- public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-  PendingReply(const PendingReply&) = delete;
-  PendingReply& operator=(const PendingReply&) = delete;
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
-  }
-
-  void answer(bool ok, const std::string& text) {
-    if (ok) {
-      GObjectPtr<JSCValue> value(jsc_value_new_string(context_, text.c_str()));
-      webkit_script_message_reply_return_value(reply_, value.get());
-    } else {
-      webkit_script_message_reply_return_error_message(reply_, text.c_str());
-    }
-  }
-
- private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
-};
-
-CommandReply reply_for(WebKitScriptMessageReply* reply, JSCContext* context) {
-  auto pending = std::make_shared<PendingReply>(reply, context);
+// Holds the page's pending request until its reply is answered on the main loop.
+CommandReply reply_for(WebKitURISchemeRequest* request) {
+  auto pending = std::shared_ptr<WebKitURISchemeRequest>(
+      WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), [](WebKitURISchemeRequest* r) { g_object_unref(r); });
   return CommandReply([pending](bool ok, std::string text) {
-    run_on_main([pending, ok, text = std::move(text)] { pending->answer(ok, text); });
+    run_on_main([pending, ok, text = std::move(text)]() mutable {
+      finish_bridge_request(pending.get(), page_origin, ok, std::move(text));
+    });
   });
 }
 
@@ -141,7 +99,7 @@ std::string drop_event_json(std::string_view type, const std::vector<std::string
 }  // namespace
 
 MainWindow::MainWindow(std::weak_ptr<AppCore> core, const MainWindowSettings& settings)
-    : core_(std::move(core)), label_(settings.label) {
+    : core_(std::move(core)), label_(settings.label), page_uri_(std::string(page_origin) + "/" + settings.page) {
   auto app = core_.lock();
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, settings.title.c_str());
@@ -160,8 +118,7 @@ MainWindow::MainWindow(std::weak_ptr<AppCore> core, const MainWindowSettings& se
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show(GTK_WIDGET(web_view_));
   connect_signals();
-  const std::string page = std::string(page_origin) + "/" + settings.page;
-  webkit_web_view_load_uri(web_view_, page.c_str());
+  webkit_web_view_load_uri(web_view_, page_uri_.c_str());
   if (settings.visible_at_creation) show();
 }
 
@@ -176,6 +133,7 @@ void MainWindow::create_web_view() {
   const std::string data_folder = (base.empty() ? "" : base + "/") + app->context.identifier;
   GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
       "base-data-directory", data_folder.c_str(), "base-cache-directory", (data_folder + "/cache").c_str(), nullptr));
+  platform::prefer_cpu_rendering_without_gpu();
   context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   const std::string scheme(page_scheme);
   webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), serve_page_file, &app->context, nullptr);
@@ -184,6 +142,16 @@ void MainWindow::create_web_view() {
   webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  // The page's calls to the host: a scheme of its own, which only the page's origin may fetch.
+  const std::string bridge(bridge_scheme);
+  webkit_web_context_register_uri_scheme(
+      context_.get(), bridge.c_str(),
+      [](WebKitURISchemeRequest* request, gpointer self) {
+        run_at_main_loop_edge([&] { static_cast<MainWindow*>(self)->on_bridge_request(request); });
+      },
+      this, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, bridge.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, bridge.c_str());
 
   content_manager_.reset(webkit_user_content_manager_new());
   std::vector<std::string_view> scripts{"/core.js"};
@@ -196,7 +164,6 @@ void MainWindow::create_web_view() {
     webkit_user_content_manager_add_script(content_manager_.get(), script);
     webkit_user_script_unref(script);
   }
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(), message_channel, nullptr);
 
   if (app->automation) webkit_web_context_set_automation_allowed(context_.get(), TRUE);
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
@@ -205,14 +172,6 @@ void MainWindow::create_web_view() {
 }
 
 void MainWindow::connect_signals() {
-  const std::string message_signal = std::string("script-message-with-reply-received::") + message_channel;
-  g_signal_connect(content_manager_.get(), message_signal.c_str(),
-                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                  MainWindow* self) -> gboolean {
-                     run_at_main_loop_edge([&] { self->on_script_message(message, reply); });
-                     return TRUE;
-                   }),
-                   this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, MainWindow* self) -> gboolean {
                      self->ask_page_to_close();
                      return TRUE;
@@ -232,21 +191,27 @@ void MainWindow::connect_signals() {
                      end_process(0);
                    }),
                    this);
-  // The page never leaves its own origin, and opens no window of its own.
+  // The page is loaded once and never navigates: a reload or a link followed inside the view would
+  // start the page again and lose unsaved work. Frames get no documents of their own beyond srcdoc
+  // text, and the page opens no window of its own.
   g_signal_connect(web_view_, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                  MainWindow*) -> gboolean {
+                                  MainWindow* self) -> gboolean {
                      if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
                      auto* action = webkit_navigation_policy_decision_get_navigation_action(
                          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
                      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
                      const std::string_view target = uri ? uri : "";
-                     const std::string own = std::string(page_origin) + "/";
+                     const bool first_load = !self->page_requested_ && target == self->page_uri_;
+                     // A fragment of the page scrolls within it and loads nothing.
+                     const bool in_page = self->page_requested_ && target.starts_with(self->page_uri_ + "#");
                      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-                         (target.substr(0, own.size()) == own || target == "about:blank"))
+                         (first_load || in_page || target == "about:srcdoc")) {
+                       if (first_load) self->page_requested_ = true;
                        webkit_policy_decision_use(decision);
-                     else
+                     } else {
                        webkit_policy_decision_ignore(decision);
+                     }
                      return TRUE;
                    }),
                    this);
@@ -300,42 +265,40 @@ bool MainWindow::is_page_origin() const {
   return uri && std::string_view(uri).substr(0, own.size()) == own;
 }
 
-void MainWindow::on_script_message(JSCValue* message, WebKitScriptMessageReply* reply) {
-  CommandReply answer = reply_for(reply, jsc_value_get_context(message));
+// Only the page itself, in the web view's top frame, may reach the host. Frames have the web view
+// and the bridge scheme too, but the bridge script is in the top frame only, and a sandboxed
+// frame's requests carry the opaque origin "null".
+bool MainWindow::is_from_page(WebKitURISchemeRequest* request) const {
+  if (webkit_uri_scheme_request_get_web_view(request) != web_view_ || !is_page_origin()) return false;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  return method && std::string_view(method) == "POST" && origin && std::string_view(origin) == page_origin;
+}
+
+void MainWindow::on_bridge_request(WebKitURISchemeRequest* request) {
+  CommandReply answer = reply_for(request);
   auto app = core_.lock();
-  // Only the page of our own origin may reach the host.
-  if (!app || !is_page_origin() || !jsc_value_is_object(message)) {
+  std::optional<BridgeMessage> message;
+  if (app && is_from_page(request)) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const goffset size = headers ? soup_message_headers_get_content_length(headers) : 0;
+    GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+    message = read_bridge_message(body.get(), size > 0 ? static_cast<size_t>(size) : 0);
+  }
+  const std::string_view kind = webkit_uri_scheme_request_get_path(request);
+  if (!message || (kind != "/framework" && kind != "/command" && kind != "/bytes")) {
     answer.reject("message refused");
     return;
   }
-  const std::string kind = string_property(message, "kind");
-  if (kind == "framework") {
-    on_framework_call(string_property(message, "operation"), string_property(message, "options"), answer);
+  if (kind == "/framework") {
+    on_framework_call(message->name, std::move(message->payload), answer);
     return;
   }
-  if (kind != "command") {
-    answer.reject("message refused");
-    return;
-  }
-  CommandPayload payload;
-  GObjectPtr<JSCValue> bytes(jsc_value_object_get_property(message, "bytes"));
-  if (bytes && jsc_value_is_string(bytes.get())) {
-    GCharPtr base64(jsc_value_to_string(bytes.get()));
-    gsize length = 0;
-    GCharPtr data(reinterpret_cast<gchar*>(g_base64_decode(base64.get(), &length)));
-    payload.kind = CommandPayload::Kind::bytes;
-    payload.data.assign(data.get() ? data.get() : "", length);
-  } else {
-    GObjectPtr<JSCValue> text(jsc_value_object_get_property(message, "payload"));
-    GBytes* utf8 = text && jsc_value_is_string(text.get()) ? jsc_value_to_string_as_bytes(text.get()) : nullptr;
-    gsize size = 0;
-    const char* data = utf8 ? static_cast<const char*>(g_bytes_get_data(utf8, &size)) : "null";
-    payload.data = padded_copy(data, utf8 ? size : 4);
-    if (utf8) g_bytes_unref(utf8);
-  }
-  std::string name = string_property(message, "name");
-  CommandCall call{name, std::move(payload), answer, HostAppHandle(app)};
-  if (!app->dispatcher || !app->dispatcher(std::move(call))) answer.reject("Command " + name + " not found");
+  CommandPayload payload{kind == "/bytes" ? CommandPayload::Kind::bytes : CommandPayload::Kind::json,
+                         std::move(message->payload)};
+  CommandCall call{message->name, std::move(payload), answer, HostAppHandle(app)};
+  if (!app->dispatcher || !app->dispatcher(std::move(call))) answer.reject("Command " + message->name + " not found");
 }
 
 void MainWindow::on_framework_call(const std::string& operation, std::string options, CommandReply reply) {

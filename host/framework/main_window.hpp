@@ -37,7 +37,8 @@ class MainWindow {
 
   void create_web_view();
   void connect_signals();
-  void on_script_message(JSCValue* message, WebKitScriptMessageReply* reply);
+  bool is_from_page(WebKitURISchemeRequest* request) const;
+  void on_bridge_request(WebKitURISchemeRequest* request);
   void on_framework_call(const std::string& operation, std::string options, CommandReply reply);
   void ask_page_to_close();
   void deliver_drop(const std::string& event_json);
@@ -49,6 +50,8 @@ class MainWindow {
 
   std::weak_ptr<AppCore> core_;
   std::string label_;
+  std::string page_uri_;
+  bool page_requested_ = false;  // the page's one load has been allowed
   GtkWindow* window_ = nullptr;  // owned by GTK once created; destroyed through destroy()
   WebKitWebView* web_view_ = nullptr;
   GObjectPtr<WebKitWebContext> context_;

@@ -1,33 +1,48 @@
-// The page's bridge to the host, injected before any page script. Host replies arrive as JSON text;
-// a refusal reaches the page as the host's plain message text, never as an Error object.
+// The page's bridge to the host, injected before any page script into the top frame only. Calls
+// travel as bytes over the bridge scheme (name, then payload; see bridge_transport.hpp) and
+// replies come back as UTF-8 JSON; a refusal reaches the page as the host's plain message text,
+// never as an Error object.
 (() => {
   'use strict';
-  const channel = window.webkit.messageHandlers.quillmereHost;
+  const post = window.fetch.bind(window);
+  const encoder = new TextEncoder();
   const asPlainText = (error) => {
     throw error && typeof error.message === 'string' ? error.message : String(error);
   };
-  const parseReply = (reply) => (typeof reply === 'string' ? JSON.parse(reply) : null);
 
-  function send(message) {
-    return channel.postMessage(message).then(parseReply, asPlainText);
+  // The body: the name's byte length, the name, then the payload (bytes, or a text written as UTF-8
+  // straight into the body, at most three bytes for each UTF-16 unit).
+  function messageBody(name, payload) {
+    const nameBytes = encoder.encode(name);
+    const start = 4 + nameBytes.length;
+    const isText = typeof payload === 'string';
+    const body = new Uint8Array(start + (isText ? payload.length * 3 : payload.length));
+    new DataView(body.buffer).setUint32(0, nameBytes.length, true);
+    body.set(nameBytes, 4);
+    if (!isText) {
+      body.set(payload, start);
+      return body;
+    }
+    return body.subarray(0, start + encoder.encodeInto(payload, body.subarray(start)).written);
+  }
+
+  async function send(kind, name, payload) {
+    const body = messageBody(name, payload);
+    const response = await post(`ipc://localhost/${kind}`, { method: 'POST', body }).catch(asPlainText);
+    if (response.status === 200) return response.json();
+    throw await response.text();
   }
 
   function framework(operation, options) {
-    return send({ kind: 'framework', operation, options: JSON.stringify(options ?? {}) });
+    return send('framework', String(operation), JSON.stringify(options ?? {}));
   }
 
   function callHostCommand(command, args) {
-    const message = { kind: 'command', name: String(command) };
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-      // Script messages carry no typed arrays; the bytes travel as Base64 text.
       const bytes = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-      let binary = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      message.bytes = btoa(binary);
-    } else {
-      message.payload = JSON.stringify(args ?? {});
+      return send('bytes', String(command), bytes);
     }
-    return send(message);
+    return send('command', String(command), JSON.stringify(args ?? {}) ?? 'null');
   }
 
   const eventHandlers = new Map();
