@@ -17,7 +17,6 @@ import {
   trimHistoryToLimits,
   LARGE_DOCUMENT_THRESHOLD,
 } from '/editor-safety.js';
-import { createEditorTextView, editorTextOf } from '/editor-text-view.js';
 import { exportDocumentText, exportFileName, isDarkSchemeRule } from '/export-document.js';
 import { linkClickAction } from '/external-links.js';
 import {
@@ -858,13 +857,14 @@ const SPLIT_KEY_STEP = 2;
 
 // The module runs after the document has been parsed, so the editor's elements exist.
 const editModeContainer = document.getElementById('edit-mode-container');
-const editorText = createEditorTextView(document.getElementById('editor-textarea'), {
-  id: 'editor-textarea',
-  label: 'Markdown文件',
-  placeholderText: '开始编写 Markdown…',
-});
-const editorTextarea = editorText.element;
-const editorScroller = editorText.scroller;
+// The editor's text pane, its element that stands for a text area and its scroll box; made
+// once the window shows (or on an earlier entry into the editor), since its modules are as
+// large as the rest of the page together and would hold up the window's first showing.
+let editorText = null;
+let editorTextarea = null;
+let editorScroller = null;
+let editorTextOf = null;
+let editorTextLoad = null;
 const editorPreview = document.getElementById('editor-preview');
 const editorPreviewScroll = editModeContainer.querySelector('.editor-preview-scroll');
 const editorWorkspace = document.getElementById('editor-workspace');
@@ -1075,8 +1075,25 @@ function scrollEditorPanesToTop() {
   editorPreviewScroll.scrollTop = 0;
 }
 
+function loadEditorText() {
+  editorTextLoad ??= import('/editor-text-view.js').then((module) => {
+    editorTextOf = module.editorTextOf;
+    editorText = module.createEditorTextView(document.getElementById('editor-textarea'), {
+      id: 'editor-textarea',
+      label: 'Markdown文件',
+      placeholderText: '开始编写 Markdown…',
+    });
+    editorTextarea = editorText.element;
+    editorScroller = editorText.scroller;
+    initializeEditorScrollSync();
+    setupEditorInput();
+  });
+  return editorTextLoad;
+}
+
 // The editor always starts from the clean text of the document.
 export async function enterEditMode() {
+  if (!editorText) await loadEditorText();
   isEditMode = true;
   lastScrollSource = editorScroller;
   editorText.setText(cleanEditorDoc(), 0, 0);
@@ -1134,6 +1151,8 @@ function handleEditorTab(event) {
 
 function setupEditorInput() {
   editorTextarea.addEventListener('input', (event) => {
+    // Typing forgets the selection remembered for the format toolbar.
+    savedSelection = null;
     recordEditorHistory({ inputType: event.inputType || 'input' });
     updateEditorState();
   });
@@ -1320,9 +1339,6 @@ export function initializeFormatToolbarMenus() {
     const control = event.target.closest('[data-format-command]');
     if (!control || !isEditMode) return;
     runFormatCommand(control.dataset.formatCommand);
-  });
-  editorTextarea.addEventListener('input', () => {
-    savedSelection = null;
   });
   document.addEventListener('pointerdown', (event) => {
     if (formatToolbar.contains(event.target)) return;
@@ -2424,9 +2440,7 @@ async function initializePage() {
   undoEditButton.addEventListener('click', () => restoreEditorHistory(-1));
   redoEditButton.addEventListener('click', () => restoreEditorHistory(1));
   initializeEditorResizer();
-  initializeEditorScrollSync();
   initializeFormatToolbarMenus();
-  setupEditorInput();
   document.getElementById('welcome-open-btn').addEventListener('click', openFile);
   document.getElementById('welcome-sample-btn').addEventListener('click', createNewMarkdown);
   wireExportMenu();
@@ -2465,6 +2479,7 @@ async function startApplication() {
   } catch (error) {
     console.error('显示程序窗口失败，将由后台兜底显示：', error);
   }
+  loadEditorText().catch((error) => console.error('Loading the editor failed:', error));
 }
 
 document.addEventListener('DOMContentLoaded', startApplication);
