@@ -2,6 +2,7 @@
 // Sections follow the order in which the page starts.
 
 import { hasLongMarkRun, hiddenMarkRanges } from '/combining-marks.js';
+import { isWorthColouring } from '/code-colouring-limits.js';
 import { pageTitle, titleFromPath } from '/document-title.js';
 import {
   DEFAULT_EDITOR_SPLIT,
@@ -706,6 +707,7 @@ function colourCodeBlock(code) {
   if (code.closest('.mermaid-diagram-container, .mermaid-error')) return;
   const language = declaredLanguage(code);
   if (language !== null && !hljs.getLanguage(language)) return;
+  if (!isWorthColouring(code.textContent, language !== null)) return;
   try {
     hljs.highlightElement(code);
     boundCombiningMarks(code);

@@ -157,4 +157,22 @@ test('long and costly documents', async (t) => {
     assert.equal(result.value.drawn, diagrams);
     assert.ok(result.value.stagesSeen > diagrams / 2, `timers saw ${result.value.stagesSeen} stages`);
   });
+
+  await t.test('a block highlight.js would take minutes over stays uncoloured, the page answering', async () => {
+    // Automatic detection over one long word costs highlight.js seconds per kilobyte.
+    const file = writeDocument(folder, 'word.md', `# Word\n\n\`\`\`\n${'x'.repeat(20000)}\n\`\`\`\n\n\`\`\`javascript\nconst a = 1;\n\`\`\`\n`);
+    const result = await inPage(driver, `
+      const { loadMarkdownFile } = await import('/main.js');
+      let ticks = 0;
+      let loading = true;
+      (function probe() {
+        ticks += 1;
+        if (loading) setTimeout(probe, 0);
+      })();
+      const loaded = await loadMarkdownFile(args[0]);
+      loading = false;
+      const blocks = [...document.querySelectorAll('#markdown-content pre code')];
+      return { loaded, coloured: blocks.map((code) => code.classList.contains('hljs')), timersRan: ticks > 10 };`, file);
+    assert.deepEqual(result.value, { loaded: true, coloured: [false, true], timersRan: true });
+  });
 });
