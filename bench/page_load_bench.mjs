@@ -1,7 +1,9 @@
-// Opening a 5 MB document in the real program: the time from loadMarkdownFile to a filled,
-// painted reading view, and the same work split into its parts (the host's read and
-// render, the sanitiser, the DOM, code colouring, paint) by running each part on its own
-// in the page.
+// Opening documents of 5 KB, 1 MiB and 10 MiB in the real program: the time from
+// loadMarkdownFile to the first screen drawn and painted, to the whole document drawn,
+// and the longest time the page did not answer meanwhile (the longest gap between two
+// zero-delay timers, style, layout and paint included). The yardstick in the same run is
+// the same document drawn in one piece (sanitised to a string, put in with innerHTML,
+// every code block coloured), timed step by step.
 //
 //   xvfb-run -a node bench/page_load_bench.mjs [runs]
 //   QUILLMERE_PROGRAM=build-page/quillmere picks the program (default build/quillmere).
@@ -11,7 +13,7 @@ import path from 'node:path';
 
 import { inPage, startQuillmere } from '../tests/e2e/harness.mjs';
 
-const TARGET_BYTES = 5 * 1024 * 1024;
+const SIZES = [['5 KB', 5 * 1000], ['1 MiB', 1024 * 1024], ['10 MiB', 10 * 1024 * 1024]];
 const runs = Number(process.argv[2] ?? 3);
 
 function section(index) {
@@ -41,41 +43,66 @@ function section${index}(value) {
 `;
 }
 
-function writeLargeDocument() {
+function writeDocument(folder, bytes) {
   const parts = ['# Large document\n\n'];
   let size = parts[0].length;
-  for (let index = 1; size < TARGET_BYTES; index += 1) {
+  for (let index = 1; size < bytes; index += 1) {
     const text = section(index);
     parts.push(text);
     size += Buffer.byteLength(text);
   }
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-bench-'));
-  const file = path.join(folder, 'large.md');
+  const file = path.join(folder, `doc-${bytes}.md`);
   fs.writeFileSync(file, parts.join(''));
-  return { file, folder, sections: parts.length - 1 };
+  return { file, sections: parts.length - 1 };
 }
 
-const LOAD_WHOLE = `
+const LOAD_IN_SLICES = `
   const { loadMarkdownFile } = await import('/main.js');
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  document.getElementById('markdown-content').replaceChildren();
+  await frame();
+  let firstScreen = null;
+  let longestGap = 0;
+  let longestGapAfterFirstScreen = 0;
+  let probing = true;
+  let last = performance.now();
+  (function probe() {
+    const now = performance.now();
+    longestGap = Math.max(longestGap, now - last);
+    if (firstScreen !== null) longestGapAfterFirstScreen = Math.max(longestGapAfterFirstScreen, now - last);
+    last = now;
+    if (probing) setTimeout(probe, 0);
+  })();
   const start = performance.now();
-  const loaded = await loadMarkdownFile(args[0], { skipDirtyPrompt: true });
-  const filled = performance.now();
-  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-  const painted = performance.now();
+  let firstScreenPainted = null;
+  const loaded = await loadMarkdownFile(args[0], {
+    skipDirtyPrompt: true,
+    onFirstScreen: () => {
+      firstScreen = performance.now() - start;
+      frame().then(() => { firstScreenPainted = performance.now() - start; });
+    },
+  });
+  const whole = performance.now() - start;
+  await frame();
+  probing = false;
   const content = document.getElementById('markdown-content');
   const viewer = document.getElementById('velloquin');
   viewer.scrollTop = viewer.scrollHeight;
+  const headings = content.querySelectorAll('h2');
   return {
     loaded,
-    loadMs: filled - start,
-    paintedMs: painted - start,
-    headings: content.querySelectorAll('h2').length,
-    lastHeading: content.querySelectorAll('h2')[content.querySelectorAll('h2').length - 1]?.textContent,
+    firstScreen,
+    firstScreenPainted,
+    whole,
+    longestGap,
+    longestGapAfterFirstScreen,
+    headings: headings.length,
+    lastHeading: headings[headings.length - 1]?.textContent,
     colouredBlocks: content.querySelectorAll('code.hljs').length,
     scrolledToEnd: viewer.scrollTop > 0,
   };`;
 
-const LOAD_IN_PARTS = `
+const LOAD_IN_ONE_PIECE = `
   const { sanitizeHTML } = await import('/main.js');
   const content = document.getElementById('markdown-content');
   content.replaceChildren();
@@ -93,46 +120,47 @@ const LOAD_IN_PARTS = `
   const t5 = performance.now();
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   const t6 = performance.now();
-  return { hostMs: t1 - t0, sanitizeMs: t2 - t1, parseMs: t3 - t2, layoutMs: t4 - t3, colourMs: t5 - t4, paintMs: t6 - t5, htmlBytes: html.length };`;
+  return { hostMs: t1 - t0, sanitizeMs: t2 - t1, parseMs: t3 - t2, layoutMs: t4 - t3, colourMs: t5 - t4, paintMs: t6 - t5, totalMs: t6 - t0 };`;
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-async function main() {
-  const { file, folder, sections } = writeLargeDocument();
-  const app = await startQuillmere();
-  await app.driver.manage().setTimeouts({ script: 600000 });
-  try {
-    const whole = [];
-    const parts = [];
-    for (let run = 0; run < runs; run += 1) {
-      const result = await inPage(app.driver, LOAD_WHOLE, file);
-      if ('rejected' in result) throw new Error(String(result.rejected));
-      if (!result.value.loaded || result.value.headings !== sections) {
-        throw new Error(`the document is not readable: ${JSON.stringify(result.value)}`);
-      }
-      whole.push(result.value);
-      const split = await inPage(app.driver, LOAD_IN_PARTS, file);
-      if ('rejected' in split) throw new Error(String(split.rejected));
-      parts.push(split.value);
+async function measure(driver, label, { file, sections }) {
+  const sliced = [];
+  const onePiece = [];
+  for (let run = 0; run < runs; run += 1) {
+    const result = await inPage(driver, LOAD_IN_SLICES, file);
+    if ('rejected' in result) throw new Error(String(result.rejected));
+    const value = result.value;
+    if (!value.loaded || value.headings !== sections || !value.scrolledToEnd) {
+      throw new Error(`the document is not readable: ${JSON.stringify(value)}`);
     }
-    const load = median(whole.map((r) => r.loadMs));
-    const painted = median(whole.map((r) => r.paintedMs));
-    const part = (key) => median(parts.map((r) => r[key]));
-    const partsTotal = ['hostMs', 'sanitizeMs', 'parseMs', 'layoutMs', 'colourMs', 'paintMs'].reduce((sum, key) => sum + part(key), 0);
-    const line = (label, key) => console.log(`  ${label.padEnd(30)} ${part(key).toFixed(0).padStart(7)} ms  ${((part(key) / partsTotal) * 100).toFixed(0).padStart(3)}%`);
-    console.log(`document: ${fs.statSync(file).size} bytes, ${sections} sections, HTML ${parts[0].htmlBytes} characters; median of ${runs} runs`);
-    console.log(`loadMarkdownFile until it resolves: ${load.toFixed(0)} ms; until the view is painted: ${painted.toFixed(0)} ms`);
-    console.log(`  (${whole[0].colouredBlocks} code blocks coloured; scrolled to "${whole[0].lastHeading}")`);
-    console.log(`the same steps one by one, ${partsTotal.toFixed(0)} ms in all:`);
-    line('host read and render', 'hostMs');
-    line('sanitizeHTML', 'sanitizeMs');
-    line('DOM: parse into the view', 'parseMs');
-    line('DOM: style and layout', 'layoutMs');
-    line('code colouring', 'colourMs');
-    line('first paint after colouring', 'paintMs');
+    sliced.push(value);
+    const yardstick = await inPage(driver, LOAD_IN_ONE_PIECE, file);
+    if ('rejected' in yardstick) throw new Error(String(yardstick.rejected));
+    onePiece.push(yardstick.value);
+  }
+  const of = (list, key) => median(list.map((r) => r[key]));
+  const whole = of(onePiece, 'totalMs');
+  const ms = (value) => `${value.toFixed(0)} ms`;
+  const ratio = (value) => `${(value / whole).toFixed(3)}x`;
+  console.log(`${label}: ${fs.statSync(file).size} bytes, ${sections} sections; median of ${runs} runs`);
+  console.log(`  first screen drawn ${ms(of(sliced, 'firstScreen'))} (${ratio(of(sliced, 'firstScreen'))}), painted ${ms(of(sliced, 'firstScreenPainted'))} (${ratio(of(sliced, 'firstScreenPainted'))})`);
+  console.log(`  whole document drawn ${ms(of(sliced, 'whole'))} (${ratio(of(sliced, 'whole'))}), ${sliced[0].colouredBlocks} code blocks coloured`);
+  console.log(`  longest time without an answer ${ms(of(sliced, 'longestGap'))}, after the first screen ${ms(of(sliced, 'longestGapAfterFirstScreen'))}`);
+  console.log(`  yardstick, drawn in one piece: ${ms(whole)} = host ${ms(of(onePiece, 'hostMs'))}, sanitiser ${ms(of(onePiece, 'sanitizeMs'))}, `
+    + `innerHTML ${ms(of(onePiece, 'parseMs'))}, style and layout ${ms(of(onePiece, 'layoutMs'))}, `
+    + `colouring ${ms(of(onePiece, 'colourMs'))}, paint ${ms(of(onePiece, 'paintMs'))}`);
+}
+
+async function main() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-bench-'));
+  const app = await startQuillmere();
+  await app.driver.manage().setTimeouts({ script: 900000 });
+  try {
+    for (const [label, bytes] of SIZES) await measure(app.driver, label, writeDocument(folder, bytes));
   } finally {
     await app.stop();
     fs.rmSync(folder, { recursive: true, force: true });

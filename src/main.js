@@ -1,6 +1,7 @@
 // Quillmere's page: one document per window, rendered by the host and shown here.
 // Sections follow the order in which the page starts.
 
+import { hasLongMarkRun, hiddenMarkRanges } from '/combining-marks.js';
 import { pageTitle, titleFromPath } from '/document-title.js';
 import {
   DEFAULT_EDITOR_SPLIT,
@@ -16,7 +17,6 @@ import {
   trimHistoryToLimits,
   LARGE_DOCUMENT_THRESHOLD,
 } from '/editor-safety.js';
-import { createEditorTextView, editorTextOf } from '/editor-text-view.js';
 import { exportDocumentText, exportFileName, isDarkSchemeRule } from '/export-document.js';
 import { linkClickAction } from '/external-links.js';
 import {
@@ -336,6 +336,203 @@ function sanitizeDiagram(svg) {
   return diagramPurifier.sanitize(svg, DIAGRAM_SANITIZER_CONFIG);
 }
 
+// -- Drawing in slices -------------------------------------------------------------
+
+// A long document goes into its view a slice at a time: its HTML is parsed a chunk at a
+// time, and each slice of whole top-level nodes is sanitised, bounded, decorated and put
+// in place on its own, so that the page answers between slices. The parse and the
+// sanitiser pass run once over the document, as one sanitising call would run them.
+const HTML_CHUNK_LENGTH = 64 * 1024;
+const SLICE_BUDGET_MS = 12;
+const NODES_PER_SANITIZER_CALL = 32;
+
+// Drawings still going on, by the container they fill.
+const drawingsByContainer = new Map();
+
+// The same configuration as sanitizeHTML, on nodes that it cleans where they are.
+let slicePurifier = null;
+
+function sanitizeInPlace(box) {
+  if (!slicePurifier) {
+    slicePurifier = scriptGlobal('DOMPurify')(window);
+    slicePurifier.setConfig({ ...SANITIZER_CONFIG, IN_PLACE: true });
+  }
+  slicePurifier.sanitize(box);
+}
+
+function nextTask() {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+// The top-level nodes of the HTML in document order, parsed as the one-piece sanitiser
+// parses them (a whole document's body). While input remains, the body's last node may
+// still grow, so only the nodes before it are handed out.
+function htmlNodeSource(html) {
+  const parser = document.implementation.createHTMLDocument('');
+  parser.open();
+  // A frameset start tag can still replace the whole body: such HTML is parsed at once.
+  let offset = /<frameset/i.test(html) ? html.length : 0;
+  if (offset > 0) parser.write(html);
+  let leadingWhitespace = /^[\r\n\t ]+/.exec(html)?.[0] ?? '';
+  function parseMore() {
+    if (offset >= html.length) return false;
+    parser.write(html.slice(offset, offset + HTML_CHUNK_LENGTH));
+    offset += HTML_CHUNK_LENGTH;
+    if (offset >= html.length) parser.close();
+    return true;
+  }
+  return {
+    hasMore() {
+      return offset < html.length || Boolean(parser.body?.firstChild);
+    },
+    // Moves up to `count` finished nodes into `box`; gives how many it moved.
+    moveNodes(box, count) {
+      let moved = 0;
+      if (leadingWhitespace) {
+        box.append(leadingWhitespace);
+        leadingWhitespace = '';
+      }
+      while (moved < count) {
+        const body = parser.body;
+        const finished = body ? body.childNodes.length - (offset < html.length ? 1 : 0) : 0;
+        if (finished <= 0) {
+          if (parseMore()) continue;
+          break;
+        }
+        const take = Math.min(finished, count - moved);
+        for (let index = 0; index < take; index += 1) box.appendChild(body.firstChild);
+        moved += take;
+      }
+      return moved;
+    },
+  };
+}
+
+// Text of one node past which the view hides the excess of each run of combining marks.
+function hideExcessMarks(textNode) {
+  const text = textNode.nodeValue;
+  const pieces = [];
+  let position = 0;
+  for (const [start, end] of hiddenMarkRanges(text)) {
+    const hidden = document.createElement('span');
+    hidden.hidden = true;
+    hidden.textContent = text.slice(start, end);
+    pieces.push(text.slice(position, start), hidden);
+    position = end;
+  }
+  pieces.push(text.slice(position));
+  textNode.replaceWith(...pieces);
+}
+
+export function boundCombiningMarks(root) {
+  if (!hasLongMarkRun(root.textContent)) return;
+  // The parser splits a long text into nodes of 65,536 characters: one run may go on
+  // from node to node.
+  root.normalize();
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  const long = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (hasLongMarkRun(node.nodeValue)) long.push(node);
+  }
+  for (const node of long) hideExcessMarks(node);
+}
+
+// Sanitised nodes until the deadline, as a fragment of the page's document; null when
+// the source has no nodes left.
+function nextSanitizedSlice(source, deadline) {
+  const fragment = document.createDocumentFragment();
+  let total = 0;
+  do {
+    const box = document.createElement('div');
+    const moved = source.moveNodes(box, NODES_PER_SANITIZER_CALL);
+    if (moved === 0) break;
+    total += moved;
+    sanitizeInPlace(box);
+    fragment.append(...box.childNodes);
+  } while (performance.now() < deadline);
+  return total === 0 ? null : fragment;
+}
+
+function fillsScreen(container) {
+  if (container.getClientRects().length === 0) return true;
+  return container.getBoundingClientRect().bottom >= window.innerHeight;
+}
+
+async function runDrawing(drawing, container, html, decoration, reachFirstScreen) {
+  const source = htmlNodeSource(html);
+  let isFirstSlice = true;
+  let hasFirstScreen = false;
+  while (!drawing.cancelled) {
+    const slice = nextSanitizedSlice(source, performance.now() + SLICE_BUDGET_MS);
+    if (slice) {
+      boundCombiningMarks(slice);
+      const nodes = [...slice.childNodes];
+      // Each slice in a box of its own: a new slice then costs layout for itself only,
+      // where appending to one box with all the document's nodes costs layout for all.
+      const box = document.createElement('div');
+      box.className = 'content-slice';
+      box.append(slice);
+      if (isFirstSlice) container.replaceChildren(box);
+      else container.append(box);
+      isFirstSlice = false;
+      decoration?.addSlice(nodes);
+      await decoration?.drawDiagrams(() => !drawing.cancelled);
+      if (drawing.cancelled) break;
+    }
+    const decorating = decoration?.workUntil(performance.now() + SLICE_BUDGET_MS) ?? false;
+    if (!slice && !decorating) break;
+    // A document that ends within its first slices is complete on screen in the same
+    // task as the loader's own changes (title, controls), so nothing sees it half shown.
+    if (slice && !hasFirstScreen && (!source.hasMore() || fillsScreen(container))) {
+      hasFirstScreen = true;
+      reachFirstScreen();
+    }
+    await nextTask();
+  }
+  if (drawing.cancelled) return false;
+  if (isFirstSlice) container.replaceChildren();
+  return true;
+}
+
+// Puts sanitised host HTML into a container, replacing what it held, a slice at a time.
+// A `decoration` gets each slice's top-level nodes once they are in place (`addSlice`),
+// then waits for its diagrams (`drawDiagrams(isCurrent)`), and has time after each slice
+// for the rest of its work (`workUntil(deadline)`, true while work is left). Gives
+// `firstScreen`, settled once the container's visible part is drawn and decorated, and
+// `done`, settled when the whole document is in (true) or a later drawing into the
+// container took over (false).
+export function drawSanitizedHtml(container, html, decoration = null) {
+  cancelDrawing(container);
+  const drawing = { cancelled: false };
+  if (!scriptGlobal('DOMPurify')) {
+    container.innerHTML = sanitizeHTML(html);
+    drawing.firstScreen = drawing.done = Promise.resolve(true);
+    return drawing;
+  }
+  let reachFirstScreen;
+  const firstScreen = new Promise((resolve) => { reachFirstScreen = resolve; });
+  drawing.done = runDrawing(drawing, container, html, decoration, reachFirstScreen).finally(() => {
+    if (drawingsByContainer.get(container) === drawing) drawingsByContainer.delete(container);
+  });
+  drawing.firstScreen = Promise.race([firstScreen, drawing.done]);
+  drawingsByContainer.set(container, drawing);
+  return drawing;
+}
+
+export function cancelDrawing(container) {
+  const drawing = drawingsByContainer.get(container);
+  if (!drawing) return;
+  drawing.cancelled = true;
+  drawingsByContainer.delete(container);
+}
+
+// Settles once the container holds its whole document (at once when nothing is drawing).
+export async function whenDrawn(container) {
+  for (let drawing = drawingsByContainer.get(container); drawing; drawing = drawingsByContainer.get(container)) {
+    await drawing.done;
+  }
+}
+
 // -- Link routing ------------------------------------------------------------------
 
 export function setupExternalLinkHandling(container) {
@@ -364,6 +561,7 @@ function textElement(tagName, className, text) {
 }
 
 function showLoadingView() {
+  cancelDrawing(markdownContent);
   markdownContent.replaceChildren(textElement('div', 'loading-notice', '正在加载…'));
   welcomeScreen.style.display = 'none';
   velloquin.style.display = 'block';
@@ -373,6 +571,7 @@ function showLoadFailure(heading, error) {
   const box = document.createElement('div');
   box.className = 'load-failure';
   box.append(textElement('h3', '', heading), textElement('p', '', messageOf(error)));
+  cancelDrawing(markdownContent);
   markdownContent.replaceChildren(box);
 }
 
@@ -389,8 +588,9 @@ function imageNotice(image) {
   return notice;
 }
 
-function setupImageErrorHandling() {
-  for (const image of markdownContent.querySelectorAll('img')) {
+function setupImageErrorHandling(root) {
+  const images = root instanceof HTMLImageElement ? [root] : root.querySelectorAll('img');
+  for (const image of images) {
     image.addEventListener('error', () => image.replaceWith(imageNotice(image)), { once: true });
   }
 }
@@ -473,10 +673,12 @@ async function drawDiagram(block, index) {
   }
 }
 
-async function processMermaidDiagrams() {
+// One diagram at a time, each in a task of its own, so that many diagrams never hold the
+// page; `isCurrent` turns false once another document has taken the view. Indexes count
+// from `firstIndex`, so that the blocks of later slices get ids of their own.
+async function processMermaidDiagrams(blocks, firstIndex, isCurrent) {
   // Drawing one SVG per diagram costs too much on large documents; the code stays.
   if (currentRawMarkdown.length >= LARGE_DOCUMENT_THRESHOLD) return;
-  const blocks = [...markdownContent.querySelectorAll('code.language-mermaid')];
   if (blocks.length === 0) return;
   try {
     mermaid = await loadLocalScript(MERMAID_SCRIPT, () => scriptGlobal('mermaid'));
@@ -486,7 +688,9 @@ async function processMermaidDiagrams() {
   }
   configureMermaid();
   for (const [index, block] of blocks.entries()) {
-    await drawDiagram(block, index);
+    if (!isCurrent()) return;
+    await drawDiagram(block, firstIndex + index);
+    await nextTask();
   }
 }
 
@@ -497,27 +701,72 @@ function declaredLanguage(code) {
   return languageClass ? languageClass.slice('language-'.length) : null;
 }
 
-function applySyntaxHighlighting() {
+function colourCodeBlock(code) {
   const hljs = scriptGlobal('hljs');
-  if (scriptGlobal('highlightJsReady') !== true || !hljs) return;
-  for (const code of markdownContent.querySelectorAll('pre code:not(.hljs)')) {
-    if (code.closest('.mermaid-diagram-container, .mermaid-error')) continue;
-    const language = declaredLanguage(code);
-    if (language !== null && !hljs.getLanguage(language)) continue;
-    try {
-      hljs.highlightElement(code);
-    } catch (error) {
-      console.error('Code block colouring failed:', error);
-    }
+  if (code.closest('.mermaid-diagram-container, .mermaid-error')) return;
+  const language = declaredLanguage(code);
+  if (language !== null && !hljs.getLanguage(language)) return;
+  try {
+    hljs.highlightElement(code);
+    boundCombiningMarks(code);
+  } catch (error) {
+    console.error('Code block colouring failed:', error);
   }
+}
+
+function codeBlocksIn(root) {
+  if (!(root instanceof Element)) return [];
+  const blocks = [...root.querySelectorAll('pre code:not(.hljs)')];
+  if (root.matches('code:not(.hljs)') && root.parentElement?.closest('pre')) blocks.push(root);
+  return blocks;
 }
 
 // -- Loading -----------------------------------------------------------------------
 
-async function decorateReadingView() {
-  setupImageErrorHandling();
-  await processMermaidDiagrams();
-  applySyntaxHighlighting();
+function diagramBlocksIn(root) {
+  const blocks = [...root.querySelectorAll('code.language-mermaid')];
+  if (root.matches('code.language-mermaid')) blocks.push(root);
+  return blocks;
+}
+
+// What a load adds to the drawn document as its slices come in: image notices, the
+// diagrams of each slice before the next, and code colouring in the time between.
+function readingViewDecoration() {
+  const uncoloured = [];
+  let next = 0;
+  let diagramBlocks = [];
+  let diagramsSeen = 0;
+  const colouring = scriptGlobal('highlightJsReady') === true && Boolean(scriptGlobal('hljs'));
+  return {
+    addSlice(nodes) {
+      for (const node of nodes) {
+        if (!(node instanceof Element)) continue;
+        setupImageErrorHandling(node);
+        diagramBlocks.push(...diagramBlocksIn(node));
+        if (colouring) uncoloured.push(...codeBlocksIn(node));
+      }
+    },
+    async drawDiagrams(isCurrent) {
+      const blocks = diagramBlocks;
+      diagramBlocks = [];
+      await processMermaidDiagrams(blocks, diagramsSeen, isCurrent);
+      diagramsSeen += blocks.length;
+    },
+    workUntil(deadline) {
+      while (next < uncoloured.length && performance.now() < deadline) colourCodeBlock(uncoloured[next++]);
+      return next < uncoloured.length;
+    },
+  };
+}
+
+function drawReadingView(html, decoration = readingViewDecoration()) {
+  return drawSanitizedHtml(markdownContent, html, decoration);
+}
+
+// Settles once the reading view holds its whole document, diagrams and colours included:
+// find, print and the exports act on all of it.
+export function whenReadingViewDrawn() {
+  return whenDrawn(markdownContent);
 }
 
 function showDocumentControls() {
@@ -533,7 +782,9 @@ async function mayDropUnsavedEdits() {
 
 // Gives true when the document is shown, false when the user kept the unsaved edits or
 // the load failed; never rejects.
-export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {}) {
+// `onFirstScreen` is called once the document's first screen is drawn, before the rest
+// of a long document is in.
+export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false, onFirstScreen = () => {} } = {}) {
   if (!skipDirtyPrompt && !(await mayDropUnsavedEdits())) return false;
   dismissThreeChoiceDialogs();
   if (isEditMode) leaveEditMode();
@@ -547,14 +798,16 @@ export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false } = {
     currentTitle = titleFromPath(filePath);
     isDirty = false;
     hasExternalFileConflict = false;
-    markdownContent.innerHTML = sanitizeHTML(html);
+    const drawing = drawReadingView(html);
     currentFilePath = filePath;
-    await decorateReadingView();
-    showDocumentControls();
     restoreZoomForFile(filePath);
+    await drawing.firstScreen;
+    showDocumentControls();
     setPageTitle(currentTitle);
     addToRecentFiles(filePath, currentTitle);
+    onFirstScreen();
     await startWatchingFile(filePath);
+    await drawing.done;
     return true;
   } catch (error) {
     console.error('Loading the file failed:', error);
@@ -581,11 +834,12 @@ export async function loadMarkdownContent(markdownText, fileName) {
     currentTitle = fileName;
     isDirty = false;
     hasExternalFileConflict = false;
-    markdownContent.innerHTML = sanitizeHTML(html);
-    await decorateReadingView();
-    showDocumentControls();
+    const drawing = drawReadingView(html);
     resetZoom();
+    await drawing.firstScreen;
+    showDocumentControls();
     setPageTitle(fileName);
+    await drawing.done;
   } catch (error) {
     console.error('Loading the content failed:', error);
     showLoadFailure('内容加载失败', error);
@@ -603,13 +857,14 @@ const SPLIT_KEY_STEP = 2;
 
 // The module runs after the document has been parsed, so the editor's elements exist.
 const editModeContainer = document.getElementById('edit-mode-container');
-const editorText = createEditorTextView(document.getElementById('editor-textarea'), {
-  id: 'editor-textarea',
-  label: 'Markdown文件',
-  placeholderText: '开始编写 Markdown…',
-});
-const editorTextarea = editorText.element;
-const editorScroller = editorText.scroller;
+// The editor's text pane, its element that stands for a text area and its scroll box; made
+// once the window shows (or on an earlier entry into the editor), since its modules are as
+// large as the rest of the page together and would hold up the window's first showing.
+let editorText = null;
+let editorTextarea = null;
+let editorScroller = null;
+let editorTextOf = null;
+let editorTextLoad = null;
 const editorPreview = document.getElementById('editor-preview');
 const editorPreviewScroll = editModeContainer.querySelector('.editor-preview-scroll');
 const editorWorkspace = document.getElementById('editor-workspace');
@@ -765,6 +1020,7 @@ function hostHtmlChunks(html) {
 function sanitizedChunk(html) {
   const template = document.createElement('template');
   template.innerHTML = sanitizeHTML(html);
+  boundCombiningMarks(template.content);
   return { html, nodes: [...template.content.childNodes], content: template.content };
 }
 
@@ -819,8 +1075,25 @@ function scrollEditorPanesToTop() {
   editorPreviewScroll.scrollTop = 0;
 }
 
+function loadEditorText() {
+  editorTextLoad ??= import('/editor-text-view.js').then((module) => {
+    editorTextOf = module.editorTextOf;
+    editorText = module.createEditorTextView(document.getElementById('editor-textarea'), {
+      id: 'editor-textarea',
+      label: 'Markdown文件',
+      placeholderText: '开始编写 Markdown…',
+    });
+    editorTextarea = editorText.element;
+    editorScroller = editorText.scroller;
+    initializeEditorScrollSync();
+    setupEditorInput();
+  });
+  return editorTextLoad;
+}
+
 // The editor always starts from the clean text of the document.
 export async function enterEditMode() {
+  if (!editorText) await loadEditorText();
   isEditMode = true;
   lastScrollSource = editorScroller;
   editorText.setText(cleanEditorDoc(), 0, 0);
@@ -878,6 +1151,8 @@ function handleEditorTab(event) {
 
 function setupEditorInput() {
   editorTextarea.addEventListener('input', (event) => {
+    // Typing forgets the selection remembered for the format toolbar.
+    savedSelection = null;
     recordEditorHistory({ inputType: event.inputType || 'input' });
     updateEditorState();
   });
@@ -1065,9 +1340,6 @@ export function initializeFormatToolbarMenus() {
     if (!control || !isEditMode) return;
     runFormatCommand(control.dataset.formatCommand);
   });
-  editorTextarea.addEventListener('input', () => {
-    savedSelection = null;
-  });
   document.addEventListener('pointerdown', (event) => {
     if (formatToolbar.contains(event.target)) return;
     closeFormatMenus();
@@ -1120,7 +1392,7 @@ async function launchFilePath() {
   return launchArgumentPath(await callHostCommand('get_launch_args'));
 }
 
-export async function checkLaunchArgs() {
+export async function checkLaunchArgs(onFirstScreen) {
   let filePath;
   try {
     filePath = await launchFilePath();
@@ -1129,7 +1401,7 @@ export async function checkLaunchArgs() {
     return false;
   }
   if (!filePath) return false;
-  await loadMarkdownFile(filePath);
+  await loadMarkdownFile(filePath, { onFirstScreen });
   return true;
 }
 
@@ -1359,6 +1631,7 @@ export function hideRecentFiles() {
 // -- New document ------------------------------------------------------------------
 
 function hideDocumentScreens() {
+  cancelDrawing(markdownContent);
   markdownContent.replaceChildren();
   welcomeScreen.style.display = 'none';
   velloquin.style.display = 'none';
@@ -1448,7 +1721,9 @@ async function refreshReadingViewAfterSave(markdownText) {
   try {
     const html = await callHostCommand('parse_markdown', { markdownContent: markdownText });
     currentMarkdownContent = html;
-    markdownContent.innerHTML = sanitizeHTML(html);
+    const drawing = drawReadingView(html, null);
+    drawing.done.catch((error) => console.error('文件已保存，但刷新阅读视图失败：', error));
+    await drawing.firstScreen;
   } catch (error) {
     console.error('文件已保存，但刷新阅读视图失败：', error);
   }
@@ -1766,7 +2041,13 @@ function onSearchInput() {
   if (fieldText !== searchInput.value) searchInput.value = fieldText;
   if (term === searchTerm) return;
   searchTerm = term;
-  performSearch(term);
+  searchWholeDocument(term);
+}
+
+// A long document may still be drawing: the search waits for all of it.
+async function searchWholeDocument(term) {
+  if (term) await whenReadingViewDrawn();
+  if (term === searchTerm) performSearch(term);
 }
 
 function onSearchKeyDown(event) {
@@ -2019,6 +2300,7 @@ async function exportHtml() {
     });
     if (!filePath) return;
     // The view as rendered: diagrams, colouring and image notices, never unsaved edits.
+    await whenReadingViewDrawn();
     const content = markdownContent ? markdownContent.innerHTML : currentMarkdownContent;
     await callHostCommand('export_html_file', { filePath, htmlContent: generateSelfContainedHtml(content, currentTitle) });
     showMessage('HTML 已成功导出到：' + filePath);
@@ -2050,11 +2332,13 @@ const PRINT_STYLES = `@media print {
 
 const PRINT_SETTLE_MS = 1000;
 
-function printToPdf() {
+async function printToPdf() {
   if (!currentMarkdownContent) {
     showMessage('没有可打印的内容，请先打开一份 Markdown 文档。');
     return;
   }
+  // Paper gets the whole document, also while a long one is still drawing.
+  await whenReadingViewDrawn();
   const zoomBeforePrint = currentZoomLevel;
   try {
     if (zoomBeforePrint !== 100) updateZoomLevel(100);
@@ -2156,9 +2440,7 @@ async function initializePage() {
   undoEditButton.addEventListener('click', () => restoreEditorHistory(-1));
   redoEditButton.addEventListener('click', () => restoreEditorHistory(1));
   initializeEditorResizer();
-  initializeEditorScrollSync();
   initializeFormatToolbarMenus();
-  setupEditorInput();
   document.getElementById('welcome-open-btn').addEventListener('click', openFile);
   document.getElementById('welcome-sample-btn').addEventListener('click', createNewMarkdown);
   wireExportMenu();
@@ -2168,9 +2450,12 @@ async function initializePage() {
   await hostBridge.subscribeHostEvent('file-changed', (event) => {
     handleFileChange(event.payload).catch((error) => console.error('Handling an outside change failed:', error));
   });
-  // The launch document is complete before the window shows, and gets a fresh timestamp
+  // The window shows once the launch document's first screen is drawn (the rest of a long
+  // document goes on drawing in the shown window); it gets a fresh timestamp by then,
   // before old entries are dropped.
-  await checkLaunchArgs();
+  await new Promise((resolve) => {
+    checkLaunchArgs(resolve).then(resolve);
+  });
   validateRecentFiles();
 }
 
@@ -2194,6 +2479,7 @@ async function startApplication() {
   } catch (error) {
     console.error('显示程序窗口失败，将由后台兜底显示：', error);
   }
+  loadEditorText().catch((error) => console.error('Loading the editor failed:', error));
 }
 
 document.addEventListener('DOMContentLoaded', startApplication);

@@ -1,0 +1,160 @@
+// Long and costly documents in the real program: the first screen comes before the rest,
+// the page answers while the rest is drawn, and find acts on the whole document.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { inPage, startQuillmere } from './harness.mjs';
+
+function writeDocument(folder, name, text) {
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, text);
+  return file;
+}
+
+const section = (index) => `## Section ${index}\n\nA paragraph with the word needle and some *emphasis*.\n\n\`\`\`javascript\nconst value${index} = ${index};\n\`\`\`\n\n`;
+
+test('long and costly documents', async (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-long-'));
+  const app = await startQuillmere();
+  t.after(async () => {
+    await app.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+  const { driver } = app;
+  await driver.manage().setTimeouts({ script: 120000 });
+  const sections = 4000;
+  const long = writeDocument(folder, 'long.md', Array.from({ length: sections }, (_, index) => section(index + 1)).join(''));
+
+  await t.test('the first screen is drawn before the rest of a long document', async () => {
+    const result = await inPage(driver, `
+      const { loadMarkdownFile } = await import('/main.js');
+      const content = document.getElementById('markdown-content');
+      let atFirstScreen = null;
+      const loaded = await loadMarkdownFile(args[0], {
+        onFirstScreen: () => {
+          const viewer = document.getElementById('velloquin').getBoundingClientRect();
+          atFirstScreen = {
+            headings: content.querySelectorAll('h2').length,
+            screenFilled: content.getBoundingClientRect().bottom >= viewer.bottom,
+            editShown: document.getElementById('edit-btn').style.display !== 'none',
+          };
+        },
+      });
+      return { loaded, atFirstScreen, headings: content.querySelectorAll('h2').length, coloured: content.querySelectorAll('code.hljs').length };`, long);
+    const { loaded, atFirstScreen, headings, coloured } = result.value;
+    assert.equal(loaded, true);
+    assert.ok(atFirstScreen, 'the first screen was announced');
+    assert.equal(atFirstScreen.screenFilled, true);
+    assert.equal(atFirstScreen.editShown, true);
+    assert.ok(atFirstScreen.headings > 0 && atFirstScreen.headings < sections, `${atFirstScreen.headings} headings at the first screen`);
+    assert.equal(headings, sections);
+    assert.equal(coloured, sections);
+  });
+
+  await t.test('a timer runs between slices and find counts matches in the whole document', async () => {
+    const result = await inPage(driver, `
+      const { loadMarkdownFile } = await import('/main.js');
+      const content = document.getElementById('markdown-content');
+      const headingsSeenByTimers = [];
+      let loading = true;
+      (function probe() {
+        headingsSeenByTimers.push(content.querySelectorAll('h2').length);
+        if (loading) setTimeout(probe, 0);
+      })();
+      const loaded = loadMarkdownFile(args[0], {
+        onFirstScreen: () => {
+          document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true }));
+          const input = document.querySelector('.search-input');
+          input.value = 'needle';
+          input.dispatchEvent(new Event('input'));
+        },
+      });
+      await loaded;
+      loading = false;
+      // The search itself goes on in steps of its own after the drawing.
+      const counterText = () => document.querySelector('.search-counter').textContent;
+      for (let waited = 0; counterText() === '0/0' && waited < 20000; waited += 50) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      const counter = counterText();
+      document.querySelector('.search-close').click();
+      return { counter, distinctCounts: new Set(headingsSeenByTimers).size };`, long);
+    assert.equal(result.value.counter, `1/${sections}`);
+    assert.ok(result.value.distinctCounts > 3, `timers saw ${result.value.distinctCounts} stages of the drawing`);
+  });
+
+  await t.test('the sliced drawing gives the markup of the one-piece sanitiser', async () => {
+    const hostile = [
+      '<p onclick="window.ran = 2">before</p><script>window.ran = 1</script>',
+      '<table><tr><td>cell</td></tr><b>fostered</b></table>',
+      '<b>bold<p>misnested</b> paragraph</p>',
+      '<svg><g onload="window.ran = 3"><text>svg text</text></g></svg>',
+      '<div id="cookie" name="x"><form><input name="attributes"></form></div>',
+      '<a href="javascript:alert(1)">bad link</a><a href="https://example.com" data-x="1">good link</a>',
+      '<details open><summary>more</summary><iframe src="https://example.com"></iframe>text</details>',
+      '<pre><code class="language-nothing">not coloured</code></pre>',
+      '<p>unclosed paragraph',
+    ].join('\n');
+    const markdown = `Leading paragraph\n\n${`${hostile}\n\n`.repeat(400)}`;
+    const file = writeDocument(folder, 'hostile.md', markdown);
+    const result = await inPage(driver, `
+      const { loadMarkdownFile, sanitizeHTML } = await import('/main.js');
+      const loaded = await loadMarkdownFile(args[0]);
+      const { html } = await hostBridge.callHostCommand('read_markdown_document', { filePath: args[0] });
+      const content = document.getElementById('markdown-content');
+      const drawn = [...content.children].map((slice) => slice.innerHTML).join('');
+      return { loaded, same: drawn === sanitizeHTML(html), slices: content.children.length, ran: window.ran ?? null };`, file);
+    assert.deepEqual(result.value, { loaded: true, same: true, slices: result.value.slices, ran: null });
+    assert.ok(result.value.slices > 1);
+  });
+
+  await t.test('one letter with half a million combining marks shows at once, its text whole', async () => {
+    const marks = '\u0301'.repeat(500000);
+    const file = writeDocument(folder, 'marks.md', `# Marks\n\nBefore a${marks} after.\n`);
+    const result = await inPage(driver, `
+      const { loadMarkdownFile } = await import('/main.js');
+      const loaded = await loadMarkdownFile(args[0]);
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      const paragraph = document.querySelector('#markdown-content p');
+      const hidden = paragraph.querySelector('span[hidden]');
+      return {
+        loaded,
+        text: paragraph.textContent.length,
+        shown: paragraph.innerText.length,
+        hiddenMarks: hidden?.textContent.length,
+      };`, file);
+    assert.deepEqual(result.value, {
+      loaded: true,
+      text: 'Before a'.length + 500000 + ' after.'.length,
+      shown: 'Before a'.length + 30 + ' after.'.length,
+      hiddenMarks: 500000 - 30,
+    });
+  });
+
+  await t.test('many diagrams are drawn one task each, timers run between them', async () => {
+    const diagrams = 20;
+    const diagram = (index) => `\`\`\`mermaid\ngraph TD\n  A${index} --> B${index}\n\`\`\`\n\n`;
+    const file = writeDocument(folder, 'diagrams.md', Array.from({ length: diagrams }, (_, index) => diagram(index)).join(''));
+    const result = await inPage(driver, `
+      const { loadMarkdownFile } = await import('/main.js');
+      const drawnSeenByTimers = [];
+      let loading = true;
+      (function probe() {
+        drawnSeenByTimers.push(document.querySelectorAll('#markdown-content .mermaid-diagram-container').length);
+        if (loading) setTimeout(probe, 0);
+      })();
+      const loaded = await loadMarkdownFile(args[0]);
+      loading = false;
+      return {
+        loaded,
+        drawn: document.querySelectorAll('#markdown-content .mermaid-diagram-container svg').length,
+        stagesSeen: new Set(drawnSeenByTimers).size,
+      };`, file);
+    assert.equal(result.value.loaded, true);
+    assert.equal(result.value.drawn, diagrams);
+    assert.ok(result.value.stagesSeen > diagrams / 2, `timers saw ${result.value.stagesSeen} stages`);
+  });
+});
