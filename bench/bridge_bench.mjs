@@ -56,18 +56,25 @@ async function measure(program) {
   try {
     const pid = Number(fs.readFileSync(`${app.scratch}/exit-code.pid`, 'utf8'));
     const textBytes = await run(MAKE_TEXT, TEXT_BYTES);
-    const roundTrips = [];
-    const parses = [];
-    const peaks = [];
-    for (let i = 0; i < runs; i += 1) roundTrips.push(await run(ROUND_TRIP));
-    for (let i = 0; i < runs; i += 1) {
+    // Runs a call and gives its time and the host's peak above its resting size (in MB).
+    const timed = async (body) => {
       await sleep(500);
       const resting = statusKb(pid, 'VmRSS');
       fs.writeFileSync(`/proc/${pid}/clear_refs`, '5'); // the peak starts again from the resting size
-      parses.push(await run(PARSE));
-      peaks.push((statusKb(pid, 'VmHWM') - resting) / 1024);
-    }
-    return { textBytes, roundTrip: median(roundTrips), parse: median(parses), peak: median(peaks) };
+      const ms = await run(body);
+      return { ms, peak: (statusKb(pid, 'VmHWM') - resting) / 1024 };
+    };
+    const roundTrips = [];
+    const parses = [];
+    for (let i = 0; i < runs; i += 1) roundTrips.push(await timed(ROUND_TRIP));
+    for (let i = 0; i < runs; i += 1) parses.push(await timed(PARSE));
+    return {
+      textBytes,
+      roundTrip: median(roundTrips.map((r) => r.ms)),
+      roundTripPeak: median(roundTrips.map((r) => r.peak)),
+      parse: median(parses.map((r) => r.ms)),
+      peak: median(parses.map((r) => r.peak)),
+    };
   } finally {
     await app.stop();
   }
@@ -76,9 +83,9 @@ async function measure(program) {
 function report(label, figures) {
   const input = figures.textBytes / 1e6;
   console.log(`${label}: ${input.toFixed(1)} MB text; median of ${runs}`);
-  console.log(`  greet round trip             ${figures.roundTrip.toFixed(0).padStart(7)} ms`);
+  console.log(`  greet round trip             ${figures.roundTrip.toFixed(0).padStart(7)} ms, host peak ${figures.roundTripPeak.toFixed(0)} MB above resting`);
   console.log(`  parse_markdown               ${figures.parse.toFixed(0).padStart(7)} ms`);
-  console.log(`  host peak above resting      ${figures.peak.toFixed(0).padStart(7)} MB  (${(figures.peak / input).toFixed(1)}x the input; goal at most 4x)`);
+  console.log(`  its host peak above resting  ${figures.peak.toFixed(0).padStart(7)} MB  (${(figures.peak / input).toFixed(1)}x the input; goal at most 4x)`);
 }
 
 const ours = await measure(process.env.QUILLMERE_PROGRAM ?? new URL('../build/quillmere', import.meta.url).pathname);

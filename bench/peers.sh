@@ -122,7 +122,7 @@ preview_box_of() {
   case $1 in
     quillmere) echo "560 200 970 950" ;;
     ghostwriter) echo "640 120 970 900" ;;
-    retext) echo "560 120 970 950" ;;
+    retext) echo "560 135 970 950" ;;
     apostrophe) echo "560 150 970 950" ;;
   esac
 }
