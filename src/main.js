@@ -344,7 +344,7 @@ function sanitizeDiagram(svg) {
 // in place on its own, so that the page answers between slices. The parse and the
 // sanitiser pass run once over the document, as one sanitising call would run them.
 const HTML_CHUNK_LENGTH = 64 * 1024;
-const SLICE_BUDGET_MS = 12;
+const SLICE_BUDGET_MS = 6;
 const NODES_PER_SANITIZER_CALL = 32;
 
 // Drawings still going on, by the container they fill.
