@@ -1,0 +1,139 @@
+import { isWorthColouring } from '/code-colouring-limits.js';
+import { LARGE_DOCUMENT_THRESHOLD } from '/editor-safety.js';
+import { documentState } from '/document-state.js';
+import { loadLocalScript, scriptGlobal } from '/page-shell.js';
+import { sanitizeDiagram, textElement } from '/reading-view.js';
+import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
+
+const MERMAID_SCRIPT = '/vendor/mermaid.min.js';
+
+let mermaidInitialized = false;
+// The diagram library as its script defined it; null until the first document with a diagram.
+let mermaid = null;
+
+// -- Diagrams ----------------------------------------------------------------------
+
+function configureMermaid() {
+  if (mermaidInitialized) return;
+  try {
+    mermaid.initialize({
+      startOnLoad: false,
+      theme: 'default',
+      securityLevel: 'strict',
+      htmlLabels: false,
+      flowchart: { htmlLabels: false, useMaxWidth: true },
+      sequence: { useMaxWidth: true, wrap: true },
+      gantt: {
+        useMaxWidth: true,
+        fontSize: 12,
+        sectionFontSize: 13,
+        barHeight: 24,
+        barGap: 6,
+        leftPadding: 100,
+        rightPadding: 100,
+        topPadding: 50,
+        titleTopMargin: 25,
+      },
+    });
+    mermaidInitialized = true;
+  } catch (error) {
+    console.error('Mermaid configuration failed:', error);
+  }
+}
+
+function diagramErrorBox(source, error) {
+  const box = document.createElement('div');
+  box.className = 'mermaid-error';
+  const details = document.createElement('details');
+  details.className = 'mermaid-error-source';
+  const sourceBlock = document.createElement('pre');
+  sourceBlock.appendChild(textElement('code', '', source));
+  details.append(textElement('summary', '', '显示图表源码'), sourceBlock);
+  box.append(
+    textElement('strong', 'mermaid-error-title', '📊 Mermaid 图表渲染失败'),
+    textElement('div', 'mermaid-error-summary', '无法渲染图表'),
+    textElement('div', 'mermaid-error-message', error?.message || '未知错误'),
+    details,
+  );
+  return box;
+}
+
+// mermaid leaves its scratch element in the body when a drawing fails.
+function removeDiagramScratch(id) {
+  document.getElementById(id)?.remove();
+  document.getElementById('d' + id)?.remove();
+}
+
+// mermaid caps a diagram at its natural width with an inline style that the diagram
+// sanitiser removes; without the cap a small diagram grows to the box's full width.
+function keepNaturalWidth(svg) {
+  const width = svg?.viewBox?.baseVal?.width;
+  if (width > 0) svg.style.maxWidth = `${width}px`;
+}
+
+async function drawDiagram(block, index) {
+  const source = block.textContent;
+  const target = block.closest('pre') || block;
+  const id = `mermaid-diagram-${Date.now()}-${index}`;
+  try {
+    const { svg } = await mermaid.render(id, source);
+    const container = document.createElement('div');
+    container.className = 'mermaid-diagram-container';
+    container.innerHTML = sanitizeDiagram(svg);
+    keepNaturalWidth(container.querySelector('svg'));
+    target.replaceWith(container);
+  } catch (error) {
+    removeDiagramScratch(id);
+    console.error('Mermaid diagram failed:', error);
+    target.replaceWith(diagramErrorBox(source, error));
+  }
+}
+
+// One diagram at a time, each in a task of its own, so that many diagrams never hold the
+// page; `isCurrent` turns false once another document has taken the view. Indexes count
+// from `firstIndex`, so that the blocks of later slices get ids of their own.
+export async function processMermaidDiagrams(blocks, firstIndex, isCurrent) {
+  // Drawing one SVG per diagram costs too much on large documents; the code stays.
+  if (documentState.rawMarkdown.length >= LARGE_DOCUMENT_THRESHOLD) return;
+  if (blocks.length === 0) return;
+  try {
+    mermaid = await loadLocalScript(MERMAID_SCRIPT, () => scriptGlobal('mermaid'));
+  } catch (error) {
+    console.error('Mermaid could not be loaded:', error);
+    return;
+  }
+  configureMermaid();
+  for (const [index, block] of blocks.entries()) {
+    if (!isCurrent()) return;
+    await drawDiagram(block, firstIndex + index);
+    await nextTask();
+  }
+}
+
+// -- Code colouring ----------------------------------------------------------------
+
+function declaredLanguage(code) {
+  const languageClass = [...code.classList].find((name) => name.startsWith('language-'));
+  return languageClass ? languageClass.slice('language-'.length) : null;
+}
+
+export function colourCodeBlock(code) {
+  const hljs = scriptGlobal('hljs');
+  if (code.closest('.mermaid-diagram-container, .mermaid-error')) return;
+  const language = declaredLanguage(code);
+  if (language !== null && !hljs.getLanguage(language)) return;
+  if (!isWorthColouring(code.textContent, language !== null)) return;
+  try {
+    hljs.highlightElement(code);
+    boundCombiningMarks(code);
+  } catch (error) {
+    console.error('Code block colouring failed:', error);
+  }
+}
+
+export function codeBlocksIn(root) {
+  if (!(root instanceof Element)) return [];
+  const blocks = [...root.querySelectorAll('pre code:not(.hljs)')];
+  if (root.matches('code:not(.hljs)') && root.parentElement?.closest('pre')) blocks.push(root);
+  return blocks;
+}

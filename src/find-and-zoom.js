@@ -1,0 +1,324 @@
+import { cleanSearchInput, matchRanges } from '/find-in-page.js';
+import { clampZoomLevel, MAX_ZOOM, MIN_ZOOM, ZOOM_STEP, zoomedContentStyle } from '/zoom-level.js';
+import { documentState } from '/document-state.js';
+import { markdownContent, velloquin } from '/page-shell.js';
+import { textElement, whenReadingViewDrawn } from '/reading-view.js';
+
+// ===================================================================================
+// Zoom and find
+// ===================================================================================
+
+// -- Zoom --------------------------------------------------------------------------
+
+export let currentZoomLevel = 100;
+// Keyed by the path text exactly as the page has it; kept for this run only.
+const zoomLevelsByFile = new Map();
+
+let zoomControls = null;
+let zoomLevelText = null;
+let zoomInButton = null;
+let zoomOutButton = null;
+
+export function updateZoomLevel(level) {
+  currentZoomLevel = clampZoomLevel(level);
+  Object.assign(markdownContent.style, zoomedContentStyle(currentZoomLevel));
+  velloquin.style.overflow = 'auto';
+  zoomLevelText.textContent = `${currentZoomLevel}%`;
+  zoomInButton.disabled = currentZoomLevel >= MAX_ZOOM;
+  zoomOutButton.disabled = currentZoomLevel <= MIN_ZOOM;
+  if (documentState.filePath) zoomLevelsByFile.set(documentState.filePath, currentZoomLevel);
+}
+
+export function zoomIn() {
+  updateZoomLevel(currentZoomLevel + ZOOM_STEP);
+}
+
+export function zoomOut() {
+  updateZoomLevel(currentZoomLevel - ZOOM_STEP);
+}
+
+export function resetZoom() {
+  updateZoomLevel(100);
+}
+
+export function restoreZoomForFile(filePath) {
+  updateZoomLevel((filePath && zoomLevelsByFile.get(filePath)) || 100);
+}
+
+export function showZoomControls() {
+  zoomControls.style.display = 'flex';
+}
+
+export function hideZoomControls() {
+  zoomControls.style.display = 'none';
+}
+
+export function wireZoomControls() {
+  zoomControls = document.getElementById('zoom-controls');
+  zoomLevelText = document.getElementById('zoom-level');
+  zoomInButton = document.getElementById('zoom-in-btn');
+  zoomOutButton = document.getElementById('zoom-out-btn');
+  zoomInButton.addEventListener('click', zoomIn);
+  zoomOutButton.addEventListener('click', zoomOut);
+  document.getElementById('zoom-reset-btn').addEventListener('click', resetZoom);
+}
+
+// -- Find bar ----------------------------------------------------------------------
+
+let searchDialog = null;
+let searchInput = null;
+let searchCounter = null;
+let searchResults = [];
+let currentResultIndex = -1;
+let searchTerm = '';
+export let isSearchDialogVisible = false;
+// A search walks and marks the document in slices, so that typing in the field goes on
+// while a large document is searched. Each search or clearing takes the next number;
+// a slice that finds a newer number stops.
+let searchJob = 0;
+let searchMatchCount = 0;
+// The text nodes found with matches, each with its ranges, and how many are marked.
+let pendingMatches = [];
+let markedMatchNodes = 0;
+// What marking replaced: each original text node with the pieces now in its place, and
+// for each text node among the pieces, the record it belongs to. Records of earlier
+// searches are put back in slices while the next search goes on; that search reads a
+// marked node's text from its original.
+let markedNodes = [];
+const markedNodeOfPiece = new Map();
+let staleMarkedNodes = [];
+
+const SEARCH_SLICE_MS = 10;
+
+function searchButton(kind, text, tooltip, onClick) {
+  const button = textElement('button', `search-btn ${kind}`, text);
+  button.type = 'button';
+  button.title = tooltip;
+  button.addEventListener('click', onClick);
+  return button;
+}
+
+function buildSearchDialog() {
+  searchInput = document.createElement('input');
+  searchInput.type = 'text';
+  searchInput.className = 'search-input';
+  searchInput.placeholder = '在文档中查找…';
+  searchInput.addEventListener('input', onSearchInput);
+  searchInput.addEventListener('keydown', onSearchKeyDown);
+  searchCounter = textElement('span', 'search-counter', '0/0');
+  const controls = document.createElement('div');
+  controls.className = 'search-controls';
+  controls.append(
+    searchButton('search-prev', '↑', '上一个（Shift+Enter）', () => navigateResults(-1)),
+    searchButton('search-next', '↓', '下一个（Enter）', () => navigateResults(1)),
+    searchCounter,
+    searchButton('search-close', '×', '关闭（Escape）', hideSearchDialog),
+  );
+  const row = document.createElement('div');
+  row.className = 'search-container';
+  row.append(searchInput, controls);
+  searchDialog = document.createElement('div');
+  searchDialog.className = 'search-dialog';
+  searchDialog.appendChild(row);
+  document.body.appendChild(searchDialog);
+}
+
+export function showSearchDialog() {
+  if (!markdownContent || markdownContent.style.display === 'none') return;
+  if (!searchDialog) buildSearchDialog();
+  isSearchDialogVisible = true;
+  searchDialog.style.display = 'block';
+  searchInput.focus();
+  searchInput.select();
+}
+
+export function hideSearchDialog() {
+  if (!searchDialog) return;
+  isSearchDialogVisible = false;
+  searchDialog.style.display = 'none';
+  clearSearchResults();
+  searchInput.value = '';
+  searchTerm = '';
+}
+
+function onSearchInput() {
+  const { fieldText, term, warnings } = cleanSearchInput(searchInput.value);
+  for (const warning of warnings) console.warn(warning);
+  if (fieldText !== searchInput.value) searchInput.value = fieldText;
+  if (term === searchTerm) return;
+  searchTerm = term;
+  searchWholeDocument(term);
+}
+
+// A long document may still be drawing: the search waits for all of it.
+async function searchWholeDocument(term) {
+  if (term) await whenReadingViewDrawn();
+  if (term === searchTerm) performSearch(term);
+}
+
+function onSearchKeyDown(event) {
+  if (event.key === 'Enter') {
+    event.preventDefault();
+    navigateResults(event.shiftKey ? -1 : 1);
+  } else if (event.key === 'Escape') {
+    event.preventDefault();
+    hideSearchDialog();
+  }
+}
+
+// Diagrams and the marks of an earlier search hold no document text to find.
+function isSearchableText(node) {
+  const parent = node.parentElement;
+  if (!parent || node.nodeValue.trim() === '') return false;
+  if (parent.matches('script, style, .search-highlight, .search-highlight-current')) return false;
+  return !parent.closest('.mermaid-diagram-container, svg');
+}
+
+function markMatches({ node, ranges, marked }) {
+  if (marked) restoreMarkedNode(marked);
+  const text = node.nodeValue;
+  const pieces = [];
+  let position = 0;
+  for (const [start, end] of ranges) {
+    if (start > position) pieces.push(document.createTextNode(text.slice(position, start)));
+    const mark = textElement('span', 'search-highlight', text.slice(start, end));
+    mark.setAttribute('data-search-result', String(searchResults.length));
+    searchResults.push(mark);
+    pieces.push(mark);
+    position = end;
+  }
+  if (position < text.length) pieces.push(document.createTextNode(text.slice(position)));
+  node.replaceWith(...pieces);
+  const record = { node, pieces, restored: false };
+  markedNodes.push(record);
+  for (const piece of pieces) markedNodeOfPiece.set(piece.nodeType === Node.TEXT_NODE ? piece : piece.firstChild, record);
+}
+
+// Marks the found nodes in order until the match of the given number is marked.
+function markMatchesThrough(index) {
+  while (searchResults.length <= index && markedMatchNodes < pendingMatches.length) {
+    markMatches(pendingMatches[markedMatchNodes]);
+    markedMatchNodes += 1;
+  }
+}
+
+const nextSearchSlice = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// Gives a function that, once the current slice has run long enough, waits for the
+// next one; it answers whether search `job` is still the newest.
+function searchSlices(job) {
+  let sliceEnd = performance.now() + SEARCH_SLICE_MS;
+  return async () => {
+    if (performance.now() < sliceEnd) return job === searchJob;
+    await nextSearchSlice();
+    sliceEnd = performance.now() + SEARCH_SLICE_MS;
+    return job === searchJob;
+  };
+}
+
+// The document's text nodes as they were before any marking, in order: a marked node
+// stands for itself once, through its original, however many pieces it was cut into.
+function* unmarkedTextNodes() {
+  const walker = document.createTreeWalker(markdownContent, NodeFilter.SHOW_TEXT);
+  let lastMarked = null;
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const marked = markedNodeOfPiece.get(node);
+    if (!marked) {
+      if (isSearchableText(node)) yield { node, marked: null };
+    } else if (marked !== lastMarked) {
+      lastMarked = marked;
+      yield { node: marked.node, marked };
+    }
+  }
+}
+
+// Finds and marks the term's matches, and puts back the marks of earlier searches.
+async function performSearch(term) {
+  const job = startSearchJob();
+  const goOn = searchSlices(job);
+  if (term && markdownContent) {
+    // Found first, marked afterwards: marking splits the nodes that the walk would visit
+    // next, and the count can be shown before the marks are all in place.
+    const found = [];
+    let count = 0;
+    for (const { node, marked } of unmarkedTextNodes()) {
+      const ranges = matchRanges(node.nodeValue, term);
+      if (ranges.length > 0) {
+        found.push({ node, ranges, marked });
+        count += ranges.length;
+      }
+      if (!(await goOn())) return;
+    }
+    pendingMatches = found;
+    searchMatchCount = count;
+    if (count > 0) {
+      markMatchesThrough(0);
+      currentResultIndex = 0;
+      showCurrentResult();
+    }
+    updateSearchCounter();
+  }
+  while (markedMatchNodes < pendingMatches.length || staleMarkedNodes.length > 0) {
+    if (!(await goOn())) return;
+    if (markedMatchNodes < pendingMatches.length) markMatchesThrough(searchResults.length);
+    else restoreMarkedNode(staleMarkedNodes.pop());
+  }
+}
+
+function showCurrentResult() {
+  const mark = searchResults[currentResultIndex];
+  mark.classList.add('search-highlight-current');
+  mark.scrollIntoView({ behavior: 'smooth', block: 'center' });
+}
+
+function navigateResults(direction) {
+  const count = searchMatchCount;
+  if (count === 0) return;
+  searchResults[currentResultIndex]?.classList.remove('search-highlight-current');
+  currentResultIndex = (currentResultIndex + direction + count) % count;
+  markMatchesThrough(currentResultIndex);
+  showCurrentResult();
+  updateSearchCounter();
+}
+
+function updateSearchCounter() {
+  if (!searchCounter) return;
+  if (searchMatchCount > 0) {
+    searchCounter.textContent = `${currentResultIndex + 1}/${searchMatchCount}`;
+  } else {
+    searchCounter.textContent = searchTerm ? '0/0' : '';
+  }
+}
+
+// Forgets the current search's matches and stops its slices; its marks become stale and
+// stay until restored.
+function startSearchJob() {
+  searchJob += 1;
+  staleMarkedNodes = staleMarkedNodes.concat(markedNodes);
+  markedNodes = [];
+  searchResults = [];
+  pendingMatches = [];
+  markedMatchNodes = 0;
+  searchMatchCount = 0;
+  currentResultIndex = -1;
+  updateSearchCounter();
+  return searchJob;
+}
+
+// Puts the original text node back in place of its pieces. Marks of a document that has
+// been replaced meanwhile are no longer in the page and are only forgotten.
+function restoreMarkedNode(record) {
+  if (record.restored) return;
+  record.restored = true;
+  const { node, pieces } = record;
+  if (pieces[0].isConnected) {
+    pieces[0].before(node);
+    for (const piece of pieces) piece.remove();
+  }
+  for (const piece of pieces) markedNodeOfPiece.delete(piece.nodeType === Node.TEXT_NODE ? piece : piece.firstChild);
+}
+
+function clearSearchResults() {
+  startSearchJob();
+  while (staleMarkedNodes.length > 0) restoreMarkedNode(staleMarkedNodes.pop());
+}

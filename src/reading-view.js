@@ -1,0 +1,263 @@
+import { titleFromPath } from '/document-title.js';
+import { linkClickAction } from '/external-links.js';
+import { codeBlocksIn, colourCodeBlock, processMermaidDiagrams } from '/diagrams-and-code.js';
+import { documentState, setFilePath, showDocument } from '/document-state.js';
+import { leaveEditMode } from '/editor.js';
+import { addToRecentFiles } from '/files.js';
+import {
+  hideSearchDialog, isSearchDialogVisible, resetZoom, restoreZoomForFile, showZoomControls,
+} from '/find-and-zoom.js';
+import {
+  callHostCommand, dismissThreeChoiceDialogs, editButton, exportButtonGroup, hostBridge,
+  markdownContent, messageOf, scriptGlobal, setPageTitle, showMessage, velloquin, welcomeScreen,
+} from '/page-shell.js';
+import { startWatchingFile, stopWatchingFile } from '/saving.js';
+import { cancelDrawing, drawSanitizedHtml, whenDrawn } from '/sliced-drawing.js';
+
+// ===================================================================================
+// Reading view
+// ===================================================================================
+
+const UNSAVED_EDITS_QUESTION = '当前修改尚未保存，确定要打开另一份文档吗？';
+
+// -- Sanitiser ---------------------------------------------------------------------
+
+export const SANITIZER_CONFIG = {
+  ALLOWED_TAGS: [
+    'p', 'br', 'strong', 'em', 'b', 'i', 'u', 's', 'del', 'ins', 'ul', 'ol', 'li', 'dl', 'dt', 'dd',
+    'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'blockquote', 'pre', 'code', 'kbd', 'samp', 'var',
+    'table', 'thead', 'tbody', 'tfoot', 'tr', 'th', 'td', 'a', 'img', 'figure', 'figcaption',
+    'div', 'span', 'hr', 'sup', 'sub', 'details', 'summary',
+    'svg', 'g', 'path', 'text', 'rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon',
+  ],
+  ALLOWED_ATTR: [
+    'href', 'title', 'alt', 'src', 'width', 'height', 'class', 'id', 'style', 'target', 'rel',
+    'data-search-result',
+    'viewBox', 'xmlns', 'x', 'y', 'cx', 'cy', 'r', 'rx', 'ry', 'fill', 'stroke', 'stroke-width',
+    'd', 'transform', 'text-anchor', 'font-family', 'font-size', 'font-weight',
+  ],
+  ALLOW_DATA_ATTR: false,
+  ALLOW_UNKNOWN_PROTOCOLS: false,
+  // DOMPurify's own pattern with file: and data:, which the host uses for local images.
+  ALLOWED_URI_REGEXP: /^(?:(?:(?:f|ht)tps?|mailto|tel|callto|cid|xmpp|file|data):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i,
+  FORBID_TAGS: ['script', 'object', 'embed', 'form', 'input', 'button', 'textarea', 'select', 'iframe'],
+  FORBID_ATTR: ['onerror', 'onload', 'onclick', 'onmouseover', 'onfocus', 'onblur', 'onchange', 'onsubmit'],
+};
+
+const DIAGRAM_SANITIZER_CONFIG = {
+  USE_PROFILES: { svg: true, svgFilters: false },
+  FORBID_TAGS: ['script', 'style', 'foreignObject', 'a'],
+  FORBID_ATTR: ['href', 'xlink:href', 'style'],
+};
+
+export function escapeHtml(text) {
+  return String(text)
+    .replaceAll('&', '&amp;')
+    .replaceAll('<', '&lt;')
+    .replaceAll('>', '&gt;')
+    .replaceAll('"', '&quot;')
+    .replaceAll("'", '&#39;');
+}
+
+export function sanitizeHTML(html) {
+  const purifier = scriptGlobal('DOMPurify');
+  if (!purifier) {
+    console.warn('DOMPurify not available, using safe fallback');
+    return escapeHtml(html);
+  }
+  return purifier.sanitize(html, SANITIZER_CONFIG);
+}
+
+// A separate instance, so that its hook never touches the document sanitiser.
+let diagramPurifier = null;
+
+export function sanitizeDiagram(svg) {
+  const purifier = scriptGlobal('DOMPurify');
+  if (!purifier) return '';
+  if (!diagramPurifier) {
+    diagramPurifier = purifier(window);
+    diagramPurifier.addHook('uponSanitizeAttribute', (node, data) => {
+      if (/^on/i.test(data.attrName)) data.keepAttr = false;
+    });
+  }
+  return diagramPurifier.sanitize(svg, DIAGRAM_SANITIZER_CONFIG);
+}
+
+// -- Link routing ------------------------------------------------------------------
+
+export function setupExternalLinkHandling(container) {
+  if (!container || container.dataset.externalLinkHandling === 'enabled') return;
+  container.dataset.externalLinkHandling = 'enabled';
+  container.addEventListener('click', (event) => {
+    const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
+    if (!link || !container.contains(link)) return;
+    const action = linkClickAction(link.getAttribute('href'), window.location.href);
+    if (action.keep) return;
+    event.preventDefault();
+    if (!action.open) return;
+    callHostCommand('open_external_url', { url: action.open }).catch((error) => {
+      showMessage('无法打开浏览器链接：' + messageOf(error));
+    });
+  });
+}
+
+// -- Boxes shown in place of content -----------------------------------------------
+
+export function textElement(tagName, className, text) {
+  const element = document.createElement(tagName);
+  if (className) element.className = className;
+  element.textContent = text;
+  return element;
+}
+
+function showLoadingView() {
+  cancelDrawing(markdownContent);
+  markdownContent.replaceChildren(textElement('div', 'loading-notice', '正在加载…'));
+  welcomeScreen.style.display = 'none';
+  velloquin.style.display = 'block';
+}
+
+function showLoadFailure(heading, error) {
+  const box = document.createElement('div');
+  box.className = 'load-failure';
+  box.append(textElement('h3', '', heading), textElement('p', '', messageOf(error)));
+  cancelDrawing(markdownContent);
+  markdownContent.replaceChildren(box);
+}
+
+// -- Image notices -----------------------------------------------------------------
+
+function imageNotice(image) {
+  const notice = document.createElement('div');
+  notice.className = 'image-error-notice';
+  notice.append(
+    textElement('div', 'image-error-title', '📷 图片加载失败'),
+    textElement('div', 'image-error-alt', image.getAttribute('alt') || '无图片说明'),
+    textElement('div', 'image-error-source', image.src),
+  );
+  return notice;
+}
+
+function setupImageErrorHandling(root) {
+  const images = root instanceof HTMLImageElement ? [root] : root.querySelectorAll('img');
+  for (const image of images) {
+    image.addEventListener('error', () => image.replaceWith(imageNotice(image)), { once: true });
+  }
+}
+
+// -- Loading -----------------------------------------------------------------------
+
+function diagramBlocksIn(root) {
+  const blocks = [...root.querySelectorAll('code.language-mermaid')];
+  if (root.matches('code.language-mermaid')) blocks.push(root);
+  return blocks;
+}
+
+// What a load adds to the drawn document as its slices come in: image notices, the
+// diagrams of each slice before the next, and code colouring in the time between.
+function readingViewDecoration() {
+  const uncoloured = [];
+  let next = 0;
+  let diagramBlocks = [];
+  let diagramsSeen = 0;
+  const colouring = scriptGlobal('highlightJsReady') === true && Boolean(scriptGlobal('hljs'));
+  return {
+    addSlice(nodes) {
+      for (const node of nodes) {
+        if (!(node instanceof Element)) continue;
+        setupImageErrorHandling(node);
+        diagramBlocks.push(...diagramBlocksIn(node));
+        if (colouring) uncoloured.push(...codeBlocksIn(node));
+      }
+    },
+    async drawDiagrams(isCurrent) {
+      const blocks = diagramBlocks;
+      diagramBlocks = [];
+      await processMermaidDiagrams(blocks, diagramsSeen, isCurrent);
+      diagramsSeen += blocks.length;
+    },
+    workUntil(deadline) {
+      while (next < uncoloured.length && performance.now() < deadline) colourCodeBlock(uncoloured[next++]);
+      return next < uncoloured.length;
+    },
+  };
+}
+
+export function drawReadingView(html, decoration = readingViewDecoration()) {
+  return drawSanitizedHtml(markdownContent, html, decoration);
+}
+
+// Settles once the reading view holds its whole document, diagrams and colours included:
+// find, print and the exports act on all of it.
+export function whenReadingViewDrawn() {
+  return whenDrawn(markdownContent);
+}
+
+function showDocumentControls() {
+  exportButtonGroup.style.display = 'inline-flex';
+  editButton.style.display = 'inline-flex';
+  showZoomControls();
+}
+
+export async function mayDropUnsavedEdits() {
+  if (!(documentState.isEditMode && documentState.isDirty)) return true;
+  return Boolean(await hostBridge.showConfirmDialog(UNSAVED_EDITS_QUESTION));
+}
+
+// Gives true when the document is shown, false when the user kept the unsaved edits or
+// the load failed; never rejects.
+// `onFirstScreen` is called once the document's first screen is drawn, before the rest
+// of a long document is in.
+export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false, onFirstScreen = () => {} } = {}) {
+  if (!skipDirtyPrompt && !(await mayDropUnsavedEdits())) return false;
+  dismissThreeChoiceDialogs();
+  if (documentState.isEditMode) leaveEditMode();
+  if (documentState.filePath) await stopWatchingFile();
+  if (isSearchDialogVisible) hideSearchDialog();
+  showLoadingView();
+  try {
+    const { raw, html } = await callHostCommand('read_markdown_document', { filePath });
+    showDocument(raw, html, titleFromPath(filePath));
+    const drawing = drawReadingView(html);
+    setFilePath(filePath);
+    restoreZoomForFile(filePath);
+    await drawing.firstScreen;
+    showDocumentControls();
+    setPageTitle(documentState.title);
+    addToRecentFiles(filePath, documentState.title);
+    onFirstScreen();
+    await startWatchingFile(filePath);
+    await drawing.done;
+    return true;
+  } catch (error) {
+    console.error('Loading the file failed:', error);
+    showLoadFailure('文件加载失败', error);
+    return false;
+  }
+}
+
+// Shows Markdown that has no file under the given name; never rejects.
+export async function loadMarkdownContent(markdownText, fileName) {
+  if (!(await mayDropUnsavedEdits())) return;
+  dismissThreeChoiceDialogs();
+  if (documentState.isEditMode) leaveEditMode();
+  if (documentState.filePath) {
+    await stopWatchingFile();
+    setFilePath(null);
+  }
+  if (isSearchDialogVisible) hideSearchDialog();
+  showLoadingView();
+  try {
+    const html = await callHostCommand('parse_markdown', { markdownContent: markdownText });
+    showDocument(markdownText, html, fileName);
+    const drawing = drawReadingView(html);
+    resetZoom();
+    await drawing.firstScreen;
+    showDocumentControls();
+    setPageTitle(fileName);
+    await drawing.done;
+  } catch (error) {
+    console.error('Loading the content failed:', error);
+    showLoadFailure('内容加载失败', error);
+  }
+}

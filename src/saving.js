@@ -1,0 +1,245 @@
+import { conflictCopyDefaultPath, firstSaveName, isSameFilePath } from '/file-paths.js';
+import { textToSave } from '/line-breaks.js';
+import {
+  documentState, markSaved, setDirty, setExternalConflict, setRenderedHtml,
+} from '/document-state.js';
+import {
+  editorText, enterEditMode, leaveEditMode, updateEditorState, updateSaveStatus,
+} from '/editor.js';
+import { addToRecentFiles, MARKDOWN_FILTERS } from '/files.js';
+import {
+  callHostCommand, chooseSavePath, messageOf, setPageTitle, showMessage, showThreeChoiceDialog,
+} from '/page-shell.js';
+import { drawReadingView, loadMarkdownFile } from '/reading-view.js';
+
+// ===================================================================================
+// Saving and outside changes
+// ===================================================================================
+
+// Reports of one outside write come in bursts; the rest of a burst after a reload is dropped.
+const EXTERNAL_EVENT_QUIET_MS = 500;
+
+const SAVE_OVER_CHANGE_QUESTION = {
+  title: '文件已被其他程序修改',
+  message: '直接保存会覆盖磁盘上的外部修改。建议另存为副本，以同时保留两个版本。',
+  choices: [
+    { value: 'copy', label: '另存为副本', kind: 'primary' },
+    { value: 'overwrite', label: '覆盖外部版本', kind: 'danger' },
+    { value: 'cancel', label: '取消', kind: 'secondary' },
+  ],
+};
+
+const OUTSIDE_CHANGE_QUESTION = {
+  title: '检测到外部文件修改',
+  message: '当前编辑内容尚未保存，同时磁盘文件已被其他程序修改。建议另存为副本，以避免丢失任一版本。',
+  choices: [
+    { value: 'copy', label: '另存为副本', kind: 'primary' },
+    { value: 'reload', label: '加载外部版本', kind: 'danger' },
+    { value: 'cancel', label: '暂不处理', kind: 'secondary' },
+  ],
+};
+
+let ignoreExternalEventsUntil = 0;
+let isResolvingExternalChange = false;
+// A report arrived while reports were dropped; it may stand for a later write than the one shown.
+let hasDeferredExternalChange = false;
+let deferredChangeTimer = null;
+
+// -- Watching ----------------------------------------------------------------------
+
+export async function startWatchingFile(filePath) {
+  try {
+    await callHostCommand('start_watching_file', { filePath });
+    return true;
+  } catch (error) {
+    console.error('Watching the file failed:', error);
+    return false;
+  }
+}
+
+export async function stopWatchingFile() {
+  try {
+    await callHostCommand('stop_watching_file');
+  } catch (error) {
+    console.error('Stopping the watch failed:', error);
+  }
+}
+
+// -- Saving ------------------------------------------------------------------------
+
+// Only the saved text, without diagrams or colouring: those come back with the next load.
+async function refreshReadingViewAfterSave(markdownText) {
+  try {
+    const html = await callHostCommand('parse_markdown', { markdownContent: markdownText });
+    setRenderedHtml(html);
+    const drawing = drawReadingView(html, null);
+    drawing.done.catch((error) => console.error('文件已保存，但刷新阅读视图失败：', error));
+    await drawing.firstScreen;
+  } catch (error) {
+    console.error('文件已保存，但刷新阅读视图失败：', error);
+  }
+}
+
+// The one writer of the document state after a save; never rejects.
+export async function persistMarkdownFile(filePath) {
+  updateSaveStatus('正在保存…', 'saving');
+  const previousPath = documentState.filePath;
+  const savedDoc = editorText.doc();
+  const markdownText = textToSave(savedDoc.toString(), documentState.rawMarkdown);
+  try {
+    await callHostCommand('save_markdown_file', { filePath, markdownContent: markdownText });
+  } catch (error) {
+    updateSaveStatus('保存失败', 'error');
+    showMessage('保存文件失败：' + messageOf(error));
+    return false;
+  }
+  markSaved(filePath, markdownText, savedDoc);
+  const isWatched = isSameFilePath(previousPath, filePath) || (await startWatchingFile(filePath));
+
+  document.getElementById('editor-file-name').textContent = documentState.title;
+  setDirty(false);
+  setPageTitle(documentState.title);
+  if (isWatched) updateSaveStatus('刚刚保存', 'saved');
+  else updateSaveStatus('已保存，但文件监控启动失败', 'error');
+  document.getElementById('save-markdown-btn').disabled = true;
+  addToRecentFiles(filePath, documentState.title);
+  // The status tells of the file on disk; the hidden reading view catches up after it, which
+  // for a large document takes longer than the write itself.
+  await refreshReadingViewAfterSave(markdownText);
+  // Text typed while the host was writing is not saved yet.
+  if (editorText.doc() !== savedDoc) updateEditorState();
+  return true;
+}
+
+export async function saveMarkdownAsConflictCopy() {
+  const filePath = await chooseSavePath({
+    title: '将当前修改另存为副本',
+    defaultPath: conflictCopyDefaultPath(documentState.filePath, new Date()),
+    filters: MARKDOWN_FILTERS,
+  });
+  if (!filePath) return false;
+  return persistMarkdownFile(filePath);
+}
+
+export async function saveMarkdown() {
+  // An outside write still waiting for its quiet window to end is settled first.
+  if (hasDeferredExternalChange && documentState.filePath && !documentState.hasExternalFileConflict && (await isDeferredChangeUnseen())) {
+    setExternalConflict(true);
+  }
+  if (documentState.hasExternalFileConflict && documentState.filePath) {
+    const choice = await showThreeChoiceDialog(SAVE_OVER_CHANGE_QUESTION);
+    if (choice === 'copy') return saveMarkdownAsConflictCopy();
+    if (choice !== 'overwrite') return false;
+  }
+  let filePath = documentState.filePath;
+  if (!filePath) {
+    filePath = await chooseSavePath({
+      title: '保存 Markdown 文件',
+      defaultPath: firstSaveName(documentState.title),
+      filters: MARKDOWN_FILTERS,
+    });
+    if (!filePath) return false;
+  }
+  return persistMarkdownFile(filePath);
+}
+
+// -- Outside changes ---------------------------------------------------------------
+
+async function reloadExternallyChangedFile(filePath) {
+  const wasEditing = documentState.isEditMode;
+  if (wasEditing) {
+    setDirty(false);
+    leaveEditMode();
+  }
+  if (!(await loadMarkdownFile(filePath, { skipDirtyPrompt: true }))) return;
+  if (wasEditing) await enterEditMode();
+  ignoreExternalEventsUntil = Date.now() + EXTERNAL_EVENT_QUIET_MS;
+}
+
+async function saveConflictCopySettled() {
+  try {
+    return await saveMarkdownAsConflictCopy();
+  } catch (error) {
+    console.error('The save dialog failed:', error);
+    return false;
+  }
+}
+
+async function askAboutOutsideChange(filePath) {
+  setExternalConflict(true);
+  updateSaveStatus('检测到外部修改，请选择如何处理', 'error');
+  const choice = await showThreeChoiceDialog(OUTSIDE_CHANGE_QUESTION);
+  if (choice === 'reload') {
+    setExternalConflict(false);
+    await reloadExternallyChangedFile(filePath);
+    return;
+  }
+  if (choice === 'copy' && (await saveConflictCopySettled())) return;
+  // The flag stays, so the next save asks before it overwrites the outside version.
+  updateSaveStatus('外部修改冲突尚未处理', 'error');
+}
+
+// Whether the file now differs from the text last loaded or saved, which is what a deferred
+// report can stand for; the report is used up either way.
+async function isDeferredChangeUnseen() {
+  hasDeferredExternalChange = false;
+  const filePath = documentState.filePath;
+  try {
+    const text = await callHostCommand('read_file_content', { filePath });
+    return filePath === documentState.filePath && text !== documentState.rawMarkdown;
+  } catch (error) {
+    console.error('Reading the file after a deferred outside change failed:', error);
+    return false;
+  }
+}
+
+async function handleDeferredChange() {
+  deferredChangeTimer = null;
+  if (!hasDeferredExternalChange || isResolvingExternalChange || !documentState.filePath) return;
+  // An unsettled conflict already stands for every later write: the next save asks.
+  if (documentState.hasExternalFileConflict) {
+    hasDeferredExternalChange = false;
+    return;
+  }
+  if (Date.now() < ignoreExternalEventsUntil) {
+    scheduleDeferredChange();
+    return;
+  }
+  if (await isDeferredChangeUnseen()) await handleFileChange(documentState.filePath);
+}
+
+function scheduleDeferredChange() {
+  clearTimeout(deferredChangeTimer);
+  deferredChangeTimer = setTimeout(() => {
+    handleDeferredChange().catch((error) => console.error('Handling an outside change failed:', error));
+  }, Math.max(0, ignoreExternalEventsUntil - Date.now()));
+}
+
+// Reports are dropped in the quiet window and while another is handled, but never lost: a
+// later write in that time (a second save, a writer that writes in parts) is handled once
+// the window ends.
+function deferExternalChange() {
+  hasDeferredExternalChange = true;
+  if (!isResolvingExternalChange) scheduleDeferredChange();
+}
+
+export async function handleFileChange(filePath) {
+  if (!isSameFilePath(filePath, documentState.filePath)) return;
+  if (Date.now() < ignoreExternalEventsUntil || isResolvingExternalChange) {
+    deferExternalChange();
+    return;
+  }
+  if (documentState.hasExternalFileConflict) {
+    updateSaveStatus('磁盘文件仍存在外部修改冲突', 'error');
+    return;
+  }
+  // Set before the first wait, so that a burst of reports gives one question or one reload.
+  isResolvingExternalChange = true;
+  try {
+    if (documentState.isEditMode && documentState.isDirty) await askAboutOutsideChange(filePath);
+    else await reloadExternallyChangedFile(filePath);
+  } finally {
+    isResolvingExternalChange = false;
+    if (hasDeferredExternalChange) scheduleDeferredChange();
+  }
+}
