@@ -2,7 +2,8 @@ import { isWorthColouring } from '/code-colouring-limits.js';
 import { LARGE_DOCUMENT_THRESHOLD } from '/editor-safety.js';
 import { documentState } from '/document-state.js';
 import { loadLocalScript, scriptGlobal } from '/page-shell.js';
-import { sanitizeDiagram, textElement } from '/reading-view.js';
+import { textElement } from '/reading-view.js';
+import { sanitizeDiagram } from '/sanitiser.js';
 import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
 
 const MERMAID_SCRIPT = '/vendor/mermaid.min.js';

@@ -9,7 +9,8 @@ import { changedRange, chunksOfBlocks } from '/preview-blocks.js';
 import { documentState, rememberCleanEditorText, setDirty, setEditMode } from '/document-state.js';
 import { forgetSavedSelection } from '/format-toolbar.js';
 import { callHostCommand, editButton, hostBridge, messageOf, velloquin } from '/page-shell.js';
-import { escapeHtml, sanitizeHTML, setupExternalLinkHandling } from '/reading-view.js';
+import { setupExternalLinkHandling } from '/reading-view.js';
+import { escapeHtml, sanitizeHTML } from '/sanitiser.js';
 import { saveMarkdown } from '/saving.js';
 import { boundCombiningMarks } from '/sliced-drawing.js';
 

@@ -29,12 +29,14 @@ export {
   loadLocalScript, showThreeChoiceDialog,
 } from '/page-shell.js';
 export {
-  sanitizeHTML, setupExternalLinkHandling, whenReadingViewDrawn, loadMarkdownFile,
-  loadMarkdownContent,
-} from '/reading-view.js';
+  sanitizeHTML,
+} from '/sanitiser.js';
 export {
   boundCombiningMarks, drawSanitizedHtml, cancelDrawing, whenDrawn,
 } from '/sliced-drawing.js';
+export {
+  setupExternalLinkHandling, whenReadingViewDrawn, loadMarkdownFile, loadMarkdownContent,
+} from '/reading-view.js';
 export {
   updateEditorHistoryButtons, resetEditorHistory, recordEditorHistory, restoreEditorHistory,
   updateSaveStatus, updateEditorState, enterEditMode, leaveEditMode, toggleEditMode,

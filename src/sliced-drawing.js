@@ -1,6 +1,6 @@
 import { hasLongMarkRun, hiddenMarkRanges } from '/combining-marks.js';
 import { scriptGlobal } from '/page-shell.js';
-import { sanitizeHTML, SANITIZER_CONFIG } from '/reading-view.js';
+import { sanitizeHTML, SANITIZER_CONFIG } from '/sanitiser.js';
 
 // -- Drawing in slices -------------------------------------------------------------
 

@@ -1,0 +1,64 @@
+import { scriptGlobal } from '/page-shell.js';
+
+// -- Sanitiser ---------------------------------------------------------------------
+
+export const SANITIZER_CONFIG = {
+  ALLOWED_TAGS: [
+    'p', 'br', 'strong', 'em', 'b', 'i', 'u', 's', 'del', 'ins', 'ul', 'ol', 'li', 'dl', 'dt', 'dd',
+    'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'blockquote', 'pre', 'code', 'kbd', 'samp', 'var',
+    'table', 'thead', 'tbody', 'tfoot', 'tr', 'th', 'td', 'a', 'img', 'figure', 'figcaption',
+    'div', 'span', 'hr', 'sup', 'sub', 'details', 'summary',
+    'svg', 'g', 'path', 'text', 'rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon',
+  ],
+  ALLOWED_ATTR: [
+    'href', 'title', 'alt', 'src', 'width', 'height', 'class', 'id', 'style', 'target', 'rel',
+    'data-search-result',
+    'viewBox', 'xmlns', 'x', 'y', 'cx', 'cy', 'r', 'rx', 'ry', 'fill', 'stroke', 'stroke-width',
+    'd', 'transform', 'text-anchor', 'font-family', 'font-size', 'font-weight',
+  ],
+  ALLOW_DATA_ATTR: false,
+  ALLOW_UNKNOWN_PROTOCOLS: false,
+  // DOMPurify's own pattern with file: and data:, which the host uses for local images.
+  ALLOWED_URI_REGEXP: /^(?:(?:(?:f|ht)tps?|mailto|tel|callto|cid|xmpp|file|data):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i,
+  FORBID_TAGS: ['script', 'object', 'embed', 'form', 'input', 'button', 'textarea', 'select', 'iframe'],
+  FORBID_ATTR: ['onerror', 'onload', 'onclick', 'onmouseover', 'onfocus', 'onblur', 'onchange', 'onsubmit'],
+};
+
+const DIAGRAM_SANITIZER_CONFIG = {
+  USE_PROFILES: { svg: true, svgFilters: false },
+  FORBID_TAGS: ['script', 'style', 'foreignObject', 'a'],
+  FORBID_ATTR: ['href', 'xlink:href', 'style'],
+};
+
+export function escapeHtml(text) {
+  return String(text)
+    .replaceAll('&', '&amp;')
+    .replaceAll('<', '&lt;')
+    .replaceAll('>', '&gt;')
+    .replaceAll('"', '&quot;')
+    .replaceAll("'", '&#39;');
+}
+
+export function sanitizeHTML(html) {
+  const purifier = scriptGlobal('DOMPurify');
+  if (!purifier) {
+    console.warn('DOMPurify not available, using safe fallback');
+    return escapeHtml(html);
+  }
+  return purifier.sanitize(html, SANITIZER_CONFIG);
+}
+
+// A separate instance, so that its hook never touches the document sanitiser.
+let diagramPurifier = null;
+
+export function sanitizeDiagram(svg) {
+  const purifier = scriptGlobal('DOMPurify');
+  if (!purifier) return '';
+  if (!diagramPurifier) {
+    diagramPurifier = purifier(window);
+    diagramPurifier.addHook('uponSanitizeAttribute', (node, data) => {
+      if (/^on/i.test(data.attrName)) data.keepAttr = false;
+    });
+  }
+  return diagramPurifier.sanitize(svg, DIAGRAM_SANITIZER_CONFIG);
+}
