@@ -3,6 +3,7 @@ import { clampZoomLevel, MAX_ZOOM, MIN_ZOOM, ZOOM_STEP, zoomedContentStyle } fro
 import { documentState } from '/document-state.js';
 import { markdownContent, velloquin } from '/page-shell.js';
 import { textElement, whenReadingViewDrawn } from '/reading-view.js';
+import { nextTask } from '/sliced-drawing.js';
 
 // ===================================================================================
 // Zoom and find
@@ -202,15 +203,13 @@ function markMatchesThrough(index) {
   }
 }
 
-const nextSearchSlice = () => new Promise((resolve) => setTimeout(resolve, 0));
-
 // Gives a function that, once the current slice has run long enough, waits for the
 // next one; it answers whether search `job` is still the newest.
 function searchSlices(job) {
   let sliceEnd = performance.now() + SEARCH_SLICE_MS;
   return async () => {
     if (performance.now() < sliceEnd) return job === searchJob;
-    await nextSearchSlice();
+    await nextTask();
     sliceEnd = performance.now() + SEARCH_SLICE_MS;
     return job === searchJob;
   };
