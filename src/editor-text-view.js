@@ -8,6 +8,7 @@ import { EditorSelection, EditorState, Text, Transaction } from '/vendor/codemir
 import { EditorView, keymap, placeholder } from '/vendor/codemirror-view.js';
 import { deleteCharBackwardStrict, insertNewline, standardKeymap } from '/vendor/codemirror-commands.js';
 import { inputTypeOfUserEvent } from '/editor-input-types.js';
+import { withLineFeeds } from '/line-breaks.js';
 
 // A text in the view's form; line breaks of any kind become line feeds, as in a text area.
 export function editorTextOf(text) {
@@ -72,7 +73,7 @@ export function createEditorTextView(placeholderElement, { id, label, placeholde
   // Changes only what differs between the text shown and `text`, so the lines around
   // keep their place on screen; the selection is set afterwards.
   function replaceText(text, start, end) {
-    const next = text.replace(/\r\n?/g, '\n');
+    const next = withLineFeeds(text);
     const old = view.state.doc.toString();
     const shorter = Math.min(old.length, next.length);
     let prefix = 0;
