@@ -9,24 +9,12 @@
 #include "render/file_url.hpp"
 #include "render/image_placeholder.hpp"
 #include "render/limited_regex.hpp"
+#include "util/ascii_case.hpp"
 #include "util/trusted_image_hosts.hpp"
 #include "util/url.hpp"
 
 namespace quillmere::render {
 namespace {
-
-char to_ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (to_ascii_lower(a[i]) != to_ascii_lower(b[i])) return false;
-  return true;
-}
-
-bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
-}
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/diagnostic_line.hpp"
+#include "util/ascii_case.hpp"
 
 namespace quillmere::render {
 namespace {
@@ -14,16 +15,7 @@ namespace {
 // a lower-cased copy finds, without making that copy of a text that may be many megabytes.
 constexpr std::string_view KELVIN_SIGN = "\xE2\x84\xAA";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool is_letter(char c) { return lower(c) >= 'a' && lower(c) <= 'z'; }
-
-bool equals_ignoring_case_at(std::string_view text, std::size_t pos, std::string_view entry) {
-  if (pos > text.size() || text.size() - pos < entry.size()) return false;
-  for (std::size_t i = 0; i < entry.size(); ++i) {
-    if (lower(text[pos + i]) != entry[i]) return false;
-  }
-  return true;
-}
+bool is_letter(char c) { return to_ascii_lower(c) >= 'a' && to_ascii_lower(c) <= 'z'; }
 
 // A plain entry holds a character that is no letter ("<" or ":"): found with memchr, then
 // compared around it.
@@ -35,7 +27,8 @@ bool contains_plain(std::string_view text, std::string_view entry) {
   for (const char* at = begin + anchor; at < end;) {
     const auto* found = static_cast<const char*>(std::memchr(at, entry[anchor], static_cast<std::size_t>(end - at)));
     if (!found) return false;
-    if (equals_ignoring_case_at(text, static_cast<std::size_t>(found - begin) - anchor, entry)) return true;
+    const auto entry_begin = static_cast<std::size_t>(found - begin) - anchor;
+    if (starts_with_ignoring_ascii_case(text.substr(entry_begin), entry)) return true;
     at = found + 1;
   }
   return false;
@@ -52,7 +45,7 @@ bool contains_on_attribute(std::string_view text) {
         after = 'k';
         continue;
       }
-      const char c = lower(text[pos - 1]);
+      const char c = to_ascii_lower(text[pos - 1]);
       if (c < 'a' || c > 'z') break;
       if (c == 'o' && after == 'n') return true;
       after = c;

@@ -1,19 +1,11 @@
 #include "render/highlight/syntax_set.hpp"
 
 #include "render/highlight/packed_data.hpp"
+#include "util/ascii_case.hpp"
 #include "util/panic.hpp"
 
 namespace quillmere::highlight {
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string string_of(simdjson::dom::element element) {
   std::string_view text;
