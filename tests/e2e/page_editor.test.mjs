@@ -294,7 +294,7 @@ test('a preview update replaces the blocks around the change and keeps the rest'
   assert.deepEqual(updated.value, { typed: 'Paragraph number 200 typed.', count: 400, keptFirst: true, keptLast: true, order: true });
 });
 
-test('a long document enters the editor at its first screen and its preview follows in slices', async (t) => {
+test('a long document enters the editor at its first screen, each time, and its preview follows in slices', async (t) => {
   const app = await startQuillmere();
   t.after(async () => {
     await inPage(app.driver, `return (await import('/main.js')).leaveEditMode();`).catch(() => {});
@@ -329,6 +329,10 @@ test('a long document enters the editor at its first screen and its preview foll
       headingsSeenByTimers.push(preview.querySelectorAll('h2').length);
       if (drawing) setTimeout(probe, 0);
     })();
+    await main.enterEditMode();
+    // Entering again after leaving draws the preview anew as well.
+    await main.whenEditorPreviewDrawn();
+    main.leaveEditMode();
     await main.enterEditMode();
     const atEntry = preview.querySelectorAll('h2').length;
     const paneBottom = preview.parentElement.getBoundingClientRect().bottom;
