@@ -1,6 +1,6 @@
 // Find and zoom in the real program, driven through WebDriver with real key presses, over a
 // 2 MB and a 10 MiB document:
-//   typing  a user's search, key by key into the find field: "e", then "every", back to "e",
+//   typing  a user's search, key by key into the find field: "e", then "eading", back to "e",
 //           then empty, a few rounds. The figures: the longest time the page did not answer
 //           (the longest gap between two ticks of a 5 ms timer or two animation frames), the
 //           longest and median time from a key press to the frame that shows it in the field,
@@ -124,9 +124,9 @@ async function typeRound(field, driver, { timeFirstCount }) {
     counted = Date.now() - start;
   }
   await sleep(1000);
-  for (const key of 'very') { await field.sendKeys(key); await sleep(150); }
+  for (const key of 'ading') { await field.sendKeys(key); await sleep(150); }
   await sleep(1000);
-  for (let i = 0; i < 4; i += 1) { await field.sendKeys(Key.BACK_SPACE); await sleep(150); }
+  for (let i = 0; i < 5; i += 1) { await field.sendKeys(Key.BACK_SPACE); await sleep(150); }
   await sleep(1000);
   await field.sendKeys(Key.BACK_SPACE);
   await sleep(500);
