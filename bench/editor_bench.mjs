@@ -1,14 +1,16 @@
-// The editor and find in the real program, driven through WebDriver with real key presses:
+// The editor in the real program, driven through WebDriver with real key presses:
 //   typing   keystroke to painted at 64 KiB and 1 MiB, in the editor and, as the yardstick,
 //            in a plain text area of the same look and size on the same page;
 //   preview  keystroke to the typed character painted in the live preview at 5 KB and 1 MiB, as
 //            the page sees it (bench/peers.sh times the same from outside, beside the peers);
-//   large    open, enter the editor, type, save, leave and close a 20 MB and a 50 MB document,
-//            the save beside the host's own save of the same text;
-//   find     typing "e" into the find field over 2 MB: until its count shows, and the longest
-//            stretch the page could not take input.
+//   large    a 20 MB and a 50 MB document (BENCH_LARGE_SIZES=20e6,50e6) through opening, entering
+//            the editor, typing, a key to the preview, undo, the bold command, the close question
+//            with unsaved edits, saving (beside the host's own save of the same text), leaving
+//            and closing, each with the longest stretch the page did not answer, and the web
+//            process's peak memory; a step over BENCH_STEP_LIMIT_S (1800) counts as unfinished.
+// Find is measured by bench/find_bench.mjs.
 //
-//   xvfb-run -a node bench/editor_bench.mjs [runs] [sections, default typing,preview,large,find]
+//   xvfb-run -a node bench/editor_bench.mjs [runs] [sections, default typing,preview,large]
 //   QUILLMERE_PROGRAM=build-page/quillmere picks the program (default build/quillmere).
 import fs from 'node:fs';
 import os from 'node:os';
@@ -17,7 +19,7 @@ import path from 'node:path';
 import { inPage, startQuillmere } from '../tests/e2e/harness.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
-const sections = (process.argv[3] ?? 'typing,preview,large,find').split(',');
+const sections = (process.argv[3] ?? 'typing,preview,large').split(',');
 const KIB = 1024;
 const MIB = 1024 * 1024;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -167,113 +169,216 @@ async function preview() {
   }
 }
 
+// The web process of a running program: the program's child of that name.
+function webProcessOf(app) {
+  const program = fs.readFileSync(path.join(app.scratch, 'exit-code.pid'), 'utf8').trim();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const [, name, rest] = /^\d+ \((.*)\) (.*)$/s.exec(stat);
+      if (name.startsWith('WebKitWebProc') && rest.split(' ')[1] === program) return entry;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return null;
+}
+
+function memoryMb(pid, field) {
+  try {
+    const text = fs.readFileSync(`/proc/${pid}/${field === 'Pss' ? 'smaps_rollup' : 'status'}`, 'utf8');
+    return Math.round(Number(new RegExp(`^${field}:\\s+(\\d+)`, 'm').exec(text)[1]) / 1024);
+  } catch {
+    return null;
+  }
+}
+
+// A timer that ticks every 5 ms in the page: its longest gap during a step is the longest
+// stretch in which the page could not have taken a key press.
+const INSTALL_GAP_TICKER = `
+  window.benchGap = { last: performance.now(), longest: 0 };
+  setInterval(() => {
+    const now = performance.now();
+    benchGap.longest = Math.max(benchGap.longest, now - benchGap.last);
+    benchGap.last = now;
+  }, 5);`;
+
+// Keydown to the first task after the frame in which the live preview holds the typed "Q";
+// only the nodes the update adds are read, since the text of the whole preview is long here.
+const ARM_ADDED_PREVIEW_TIMER = `
+  const editor = document.getElementById('editor-textarea');
+  const preview = document.getElementById('editor-preview');
+  window.benchPreviewMs = null;
+  editor.addEventListener('keydown', () => {
+    const start = performance.now();
+    const observer = new MutationObserver((records) => {
+      if (!records.some((record) => [...record.addedNodes].some((node) => node.textContent.includes('Q')))) return;
+      observer.disconnect();
+      requestAnimationFrame(() => setTimeout(() => { window.benchPreviewMs = performance.now() - start; }, 0));
+    });
+    observer.observe(preview, { childList: true, subtree: true });
+  }, { once: true });`;
+
+// Pointer down on the bold button to the first task after the frame that shows the change,
+// over a word in the middle of the text.
+const BOLD_FROM_TOOLBAR = `
+  const editor = document.getElementById('editor-textarea');
+  const text = editor.value;
+  const word = text.indexOf('keystroke', Math.floor(text.length / 2));
+  editor.focus();
+  editor.setSelectionRange(word, word + 'keystroke'.length);
+  await new Promise((r) => setTimeout(r, 300));
+  const button = document.querySelector('#editor-format-toolbar .editor-format-bold');
+  const start = performance.now();
+  button.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+  button.click();
+  await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  const ms = performance.now() - start;
+  const changed = document.getElementById('editor-textarea').value.slice(word, word + 13) === '**keystroke**';
+  if (!changed) throw new Error('the bold command did not change the text');
+  return Math.round(ms);`;
+
+const SAVE_UNTIL_SAVED_STATUS = `
+  const main = await import('/main.js');
+  const status = document.getElementById('save-status');
+  const start = performance.now();
+  let shown = null;
+  const observer = new MutationObserver(() => {
+    if (shown === null && status.textContent === '刚刚保存') shown = performance.now() - start;
+  });
+  observer.observe(status, { childList: true, characterData: true, subtree: true });
+  if (!(await main.saveMarkdown())) throw new Error('not saved');
+  observer.disconnect();
+  if (shown === null) throw new Error('no saved status');
+  return Math.round(shown);`;
+
+const HOST_SAVE = `
+  const markdownContent = document.getElementById('editor-textarea').value;
+  const start = performance.now();
+  await hostBridge.callHostCommand('save_markdown_file', { filePath: args[0], markdownContent });
+  return Math.round(performance.now() - start);`;
+
+// Each step of a large document's life, from opening it to closing the window: how long it
+// took, the longest gap of the page's timer during it, and the web process's peak memory.
 async function large() {
-  console.log('== Large documents: each step until it finishes');
-  for (const [label, bytes] of [['20 MB', 20e6], ['50 MB', 50e6]]) {
+  console.log('== Large documents: each step until it finishes (gap: the longest stretch the page was not answering)');
+  const sizes = (process.env.BENCH_LARGE_SIZES ?? '20e6,50e6').split(',').map(Number);
+  for (const bytes of sizes) {
+    const label = `${bytes / 1e6} MB`;
     const file = writeDocument(`large-${bytes}.md`, bytes);
     const app = await startQuillmere();
     const { driver } = app;
+    const figures = [];
     let current = 'open';
-    const step = async (body) => {
+    let webProcess = null;
+    const gap = async () => Math.round(await driver.executeScript(() => {
+      const longest = Math.max(window.benchGap.longest, performance.now() - window.benchGap.last);
+      window.benchGap.longest = 0;
+      window.benchGap.last = performance.now();
+      return longest;
+    }));
+    const note = async (name, value) => {
+      figures.push(`${name} ${value}${webProcess ? `, gap ${await gap()} ms` : ''}`);
+    };
+    const timed = async (body, ...args) => {
       const start = Date.now();
-      await run(driver, body, file);
+      await run(driver, body, ...args);
       return Date.now() - start;
     };
     try {
-      await driver.manage().setTimeouts({ script: 3600000 });
-      console.log(`  ${label}: ` + (await lifecycle()));
-    } catch (error) {
-      console.log(`  ${label}: ${current} did not finish: ${error.message.split('\n')[0]}`);
-    } finally {
-      await app.stop();
-    }
+      await driver.manage().setTimeouts({ script: Number(process.env.BENCH_STEP_LIMIT_S ?? 1800) * 1000 });
+      webProcess = null;
+      const open = await timed(`if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');`, file);
+      webProcess = webProcessOf(app);
+      await run(driver, INSTALL_GAP_TICKER);
+      figures.push(`open ${open} ms (web process ${memoryMb(webProcess, 'VmRSS')} MB)`);
 
-    async function lifecycle() {
-      const open = await step(`if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');`);
       current = 'entering the editor';
-      const enter = await step(`await (await import('/main.js')).enterEditMode();`);
+      const enterStart = Date.now();
+      await run(driver, `await (await import('/main.js')).enterEditMode();`);
+      const entered = Date.now() - enterStart;
+      await run(driver, `const main = await import('/main.js'); await main.whenEditorPreviewDrawn?.();`);
+      await note('enter editor', `${entered} ms (whole preview ${Date.now() - enterStart} ms)`);
+
       current = 'typing';
-      const keys = median(await keyTimes(driver, 'editor-textarea'));
+      await note('keystroke', `${median(await keyTimes(driver, 'editor-textarea')).toFixed(0)} ms`);
+      await run(driver, `const main = await import('/main.js'); await main.whenEditorPreviewDrawn?.();`);
+      await gap();
+
+      current = 'keystroke to preview';
+      await run(driver, ARM_ADDED_PREVIEW_TIMER);
+      await driver.findElement({ id: 'editor-textarea' }).sendKeys('Q');
+      let previewMs = null;
+      for (const deadline = Date.now() + 600000; previewMs === null && Date.now() < deadline;) {
+        await sleep(100);
+        previewMs = await driver.executeScript(() => window.benchPreviewMs);
+      }
+      await note('keystroke to preview', previewMs === null ? 'did not show' : `${previewMs.toFixed(0)} ms`);
+
+      current = 'undo';
+      const undoable = await driver.executeScript(() => !document.getElementById('undo-edit-btn').disabled);
+      const undo = await timed(`const editor = document.getElementById('editor-textarea');
+        const before = editor.value.length;
+        editor.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, bubbles: true }));
+        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+        if (${undoable} && editor.value.length === before) throw new Error('undo changed nothing');`);
+      await note('undo', undoable ? `${undo} ms` : `not available (the history keeps one snapshot at this size), ${undo} ms`);
+
+      current = 'the bold command';
+      await note('bold from the toolbar', `${await run(driver, BOLD_FROM_TOOLBAR)} ms`);
+
+      current = 'the close question';
+      const askStart = Date.now();
+      await driver.executeScript(() => window.close());
+      await driver.wait(async () => (await driver.findElements({ css: '.safety-dialog' })).length > 0, 600000);
+      const asked = Date.now() - askStart;
+      await driver.executeScript(() => [...document.querySelectorAll('.safety-dialog-button')].find((b) => b.textContent === '取消').click());
+      await driver.wait(async () => (await driver.findElements({ css: '.safety-dialog-overlay' })).length === 0, 60000);
+      if ((await app.exited(500)) !== null) throw new Error('the window closed on cancel');
+      await note('close with unsaved edits', `question after ${asked} ms, window kept on cancel`);
+
       current = 'saving';
-      // Until the status reads that the file is saved; the hidden reading view catches up after.
-      const save = await run(driver, `const main = await import('/main.js');
-        const status = document.getElementById('save-status');
-        const start = performance.now();
-        let shown = null;
-        const observer = new MutationObserver(() => {
-          if (shown === null && status.textContent === '刚刚保存') shown = performance.now() - start;
-        });
-        observer.observe(status, { childList: true, characterData: true, subtree: true });
-        if (!(await main.saveMarkdown())) throw new Error('not saved');
-        observer.disconnect();
-        if (shown === null) throw new Error('no saved status');
-        return Math.round(shown);`);
-      const hostSave = await run(driver, `const markdownContent = document.getElementById('editor-textarea').value;
-        const start = performance.now();
-        await hostBridge.callHostCommand('save_markdown_file', { filePath: args[0], markdownContent });
-        return Math.round(performance.now() - start);`, file);
+      // The save alone: the preview of the last change has had its wait and is drawn.
+      await sleep(1500);
+      await run(driver, `const main = await import('/main.js'); await main.whenEditorPreviewDrawn?.();`);
+      await gap();
+      const save = await run(driver, SAVE_UNTIL_SAVED_STATUS);
+      const hostSave = await run(driver, HOST_SAVE, file);
+      await note('save', `${save} ms (host's own save ${hostSave} ms, ratio ${(save / hostSave).toFixed(2)}, goal 2)`);
+
       current = 'leaving the editor';
-      const leave = await step(`(await import('/main.js')).leaveEditMode();
-        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`);
+      await note('leave', `${await timed(`(await import('/main.js')).leaveEditMode();
+        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`)} ms`);
+      await run(driver, `await (await import('/main.js')).whenReadingViewDrawn();`);
+      await gap();
+      figures.push(`web process peak ${memoryMb(webProcess, 'VmHWM')} MB, now ${memoryMb(webProcess, 'Pss')} MB PSS`);
+
+      current = 'entering the editor again';
+      const again = await timed(`const main = await import('/main.js'); await main.enterEditMode(); await main.whenEditorPreviewDrawn();`);
+      await note('enter the editor again', `${again} ms`);
+
+      current = 'opening another document over unsaved edits';
+      await run(driver, `const editor = document.getElementById('editor-textarea');
+        editor.setRangeText('x', 0, 0, 'end');
+        editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));`);
+      const other = writeDocument('other.md', 5000);
+      await note('open another document over unsaved edits', `${await timed(`const main = await import('/main.js');
+        if (!(await main.loadMarkdownFile(args[0], { skipDirtyPrompt: true }))) throw new Error('not loaded');
+        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`, other)} ms`);
+
       current = 'closing';
       const closeStart = Date.now();
       await driver.executeScript(() => window.close());
       const exitCode = await app.exited(600000);
-      const close = Date.now() - closeStart;
-      return `open ${open} ms, enter editor ${enter} ms, keystroke ${keys.toFixed(0)} ms, `
-        + `save ${save} ms (host's own save ${hostSave} ms, ratio ${(save / hostSave).toFixed(2)}, goal 2), `
-        + `leave ${leave} ms, close ${exitCode === null ? 'did not finish' : `${close} ms`}`;
+      figures.push(`close ${exitCode === null ? 'did not finish' : `${Date.now() - closeStart} ms`}`);
+    } catch (error) {
+      figures.push(`${current} did not finish: ${error.message.split('\n')[0]}`);
+      if (webProcess) figures.push(`web process peak ${memoryMb(webProcess, 'VmHWM')} MB`);
+    } finally {
+      await app.stop();
     }
-  }
-}
-
-// Ticks every 5 ms while the search runs: the longest gap between two is the longest stretch
-// in which a key press would have waited.
-const FIND_E = `
-  const input = document.querySelector('.search-dialog .search-input');
-  const counter = document.querySelector('.search-counter');
-  const start = performance.now();
-  let last = start;
-  let longest = 0;
-  const ticker = setInterval(() => {
-    const now = performance.now();
-    longest = Math.max(longest, now - last);
-    last = now;
-  }, 5);
-  input.value = 'e';
-  input.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: 'e' }));
-  longest = Math.max(longest, performance.now() - last);
-  while (!/^1\\/\\d+$/.test(counter.textContent)) await new Promise((r) => setTimeout(r, 5));
-  const counted = performance.now() - start;
-  while (document.querySelectorAll('.search-highlight').length < Number(counter.textContent.split('/')[1])) {
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  const marked = performance.now() - start;
-  clearInterval(ticker);
-  const matches = counter.textContent.split('/')[1];
-  input.value = '';
-  input.dispatchEvent(new InputEvent('input', { inputType: 'deleteContentBackward' }));
-  await new Promise((r) => setTimeout(r, 2000));
-  return { counted, marked, longest, matches };`;
-
-async function find() {
-  console.log('== Find: "e" typed over 2 MB (median of', runs, 'runs)');
-  const file = writeDocument('find.md', 2e6);
-  const app = await startQuillmere();
-  try {
-    await app.driver.manage().setTimeouts({ script: 600000 });
-    await run(app.driver, `if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');`, file);
-    await sleep(3000); // the document's first paint is not the search's
-    await app.driver.executeScript(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true })));
-    const results = [];
-    for (let round = 0; round < runs; round += 1) results.push(await run(app.driver, FIND_E));
-    const counted = median(results.map((r) => r.counted));
-    const longest = median(results.map((r) => r.longest));
-    console.log(`  ${results[0].matches} matches: count shown after ${counted.toFixed(0)} ms (goal 1000 ms, ratio ${(counted / 1000).toFixed(2)}), `
-      + `all marked after ${median(results.map((r) => r.marked)).toFixed(0)} ms, `
-      + `longest blocked stretch ${longest.toFixed(0)} ms (goal 100 ms, ratio ${(longest / 100).toFixed(2)})`);
-  } finally {
-    await app.stop();
+    console.log(`  ${label}:\n    ${figures.join('\n    ')}`);
   }
 }
 
@@ -281,7 +386,6 @@ try {
   if (sections.includes('typing')) await typing();
   if (sections.includes('preview')) await preview();
   if (sections.includes('large')) await large();
-  if (sections.includes('find')) await find();
 } finally {
   fs.rmSync(scratch, { recursive: true, force: true });
 }

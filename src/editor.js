@@ -5,14 +5,12 @@ import {
   splitFromPointer, storedEditorSplit, trimHistoryToLimits,
 } from '/editor-safety.js';
 import { isTabKey } from '/keyboard-shortcuts.js';
-import { changedRange, chunksOfBlocks } from '/preview-blocks.js';
+import { clearPreview, drawPreviewHtml, showPreviewText } from '/editor-preview.js';
 import { documentState, rememberCleanEditorText, setDirty, setEditMode } from '/document-state.js';
 import { forgetSavedSelection } from '/format-toolbar.js';
 import { callHostCommand, editButton, hostBridge, messageOf, velloquin } from '/page-shell.js';
 import { setupExternalLinkHandling } from '/reading-view.js';
-import { escapeHtml, sanitizeHTML } from '/sanitiser.js';
 import { saveMarkdown } from '/saving.js';
-import { boundCombiningMarks } from '/sliced-drawing.js';
 
 // ===================================================================================
 // Editor
@@ -168,48 +166,13 @@ function schedulePreviewRender() {
   }, previewRenderDelay(editorText.doc().length));
 }
 
-// What the preview shows, chunk by chunk: the host's HTML of each chunk and the sanitised
-// nodes made from it.
-let previewChunks = [];
-
-// The host's HTML is only parsed here, in a document that runs and loads nothing; what
-// reaches the page is each changed chunk through the sanitiser.
-function hostHtmlChunks(html) {
-  const body = new DOMParser().parseFromString(html, 'text/html').body;
-  return chunksOfBlocks([...body.childNodes].map((node) => (
-    node.nodeType === Node.ELEMENT_NODE ? node.outerHTML : escapeHtml(node.textContent))));
-}
-
-function sanitizedChunk(html) {
-  const template = document.createElement('template');
-  template.innerHTML = sanitizeHTML(html);
-  boundCombiningMarks(template.content);
-  return { html, nodes: [...template.content.childNodes], content: template.content };
-}
-
-// Replaces only the chunks that differ from those shown, so that a keystroke re-lays out
-// the block it changed rather than the whole document.
-function showPreviewHtml(html) {
-  const chunks = hostHtmlChunks(html);
-  const { start, beforeEnd, afterEnd } = changedRange(previewChunks.map((chunk) => chunk.html), chunks);
-  const following = previewChunks.slice(beforeEnd).find((chunk) => chunk.nodes.length > 0);
-  for (const chunk of previewChunks.slice(start, beforeEnd)) {
-    for (const node of chunk.nodes) node.remove();
-  }
-  const fresh = chunks.slice(start, afterEnd).map(sanitizedChunk);
-  const inserted = document.createDocumentFragment();
-  for (const chunk of fresh) inserted.append(chunk.content);
-  editorPreview.insertBefore(inserted, following ? following.nodes[0] : null);
-  previewChunks = [...previewChunks.slice(0, start), ...fresh.map(({ html: chunkHtml, nodes }) => ({ html: chunkHtml, nodes })),
-    ...previewChunks.slice(beforeEnd)];
-}
-
 function alignPreviewToEditor() {
   scrollSyncController.syncFrom(editorScroller);
 }
 
 // Replies arrive in any order: only the newest request for the text still in the editor
-// is shown, and nothing once the editor has been left.
+// is shown, and nothing once the editor has been left. Settles once the preview's visible
+// part is drawn; the rest of a long document follows a slice at a time.
 async function renderEditorPreview(requestId) {
   if (!documentState.isEditMode) return;
   setupExternalLinkHandling(editorPreview);
@@ -217,17 +180,18 @@ async function renderEditorPreview(requestId) {
   try {
     const html = await callHostCommand('parse_markdown', { markdownContent: doc.toString() });
     if (!documentState.isEditMode || requestId !== previewRenderRequestId || !editorText.doc().eq(doc)) return;
-    showPreviewHtml(html);
-    if (scrollSyncController.isLocked()) {
+    const drawing = drawPreviewHtml(html);
+    drawing.done.then((isComplete) => {
+      if (!isComplete || !documentState.isEditMode || !scrollSyncController.isLocked()) return;
       alignPreviewToEditor();
       requestAnimationFrame(() => {
         if (documentState.isEditMode) alignPreviewToEditor();
       });
-    }
+    }).catch((error) => console.error('Drawing the preview failed:', error));
+    await drawing.firstScreen;
   } catch (error) {
     if (!documentState.isEditMode || requestId !== previewRenderRequestId) return;
-    previewChunks = [];
-    editorPreview.replaceChildren(document.createTextNode('预览不可用：' + messageOf(error)));
+    showPreviewText('预览不可用：' + messageOf(error));
   }
 }
 
@@ -283,6 +247,7 @@ export function leaveEditMode() {
   previewRenderTimer = null;
   // A render still waiting for the host sees a newer number and drops its reply.
   previewRenderRequestId += 1;
+  clearPreview();
   setEditMode(false);
   velloquin.style.display = 'block';
   editModeContainer.style.display = 'none';

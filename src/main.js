@@ -43,6 +43,9 @@ export {
   initializeEditorResizer, initializeEditorScrollSync,
 } from '/editor.js';
 export {
+  whenEditorPreviewDrawn,
+} from '/editor-preview.js';
+export {
   initializeFormatToolbarMenus,
 } from '/format-toolbar.js';
 export {

@@ -16,17 +16,28 @@ function endsChunk(block) {
   return (hash >>> 0) % AVERAGE_CHUNK_BLOCKS === 0;
 }
 
-// The HTML of each chunk, given the HTML of each top-level block in order.
-export function chunksOfBlocks(blocks) {
-  const chunks = [];
-  let start = 0;
-  for (let i = 0; i < blocks.length; i += 1) {
-    if (endsChunk(blocks[i]) || i + 1 - start >= MAX_CHUNK_BLOCKS || i === blocks.length - 1) {
-      chunks.push(blocks.slice(start, i + 1).join(''));
-      start = i + 1;
-    }
+// Groups top-level blocks into chunks as they come, in document order: `add` takes a
+// block's HTML with the item it stands for and gives the chunk it completes, or null;
+// `finish` gives the last chunk, or null. A chunk is its blocks' HTML joined and their items.
+export function chunkCollector() {
+  let texts = [];
+  let items = [];
+  function take() {
+    const chunk = { html: texts.join(''), items };
+    texts = [];
+    items = [];
+    return chunk;
   }
-  return chunks;
+  return {
+    add(html, item) {
+      texts.push(html);
+      items.push(item);
+      return endsChunk(html) || texts.length >= MAX_CHUNK_BLOCKS ? take() : null;
+    },
+    finish() {
+      return texts.length > 0 ? take() : null;
+    },
+  };
 }
 
 // The run of `after` that replaces a run of `before`, both lists of texts: everything

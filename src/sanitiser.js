@@ -48,6 +48,25 @@ export function sanitizeHTML(html) {
   return purifier.sanitize(html, SANITIZER_CONFIG);
 }
 
+// Its own instance, since a configuration set on one stays with it.
+let inPlacePurifier = null;
+
+// Cleans what `box` holds where it is, by the rules of sanitizeHTML, so that parsed HTML is
+// not written out and parsed again; without the sanitiser its content becomes the escaped
+// text of its HTML, as sanitizeHTML gives it.
+export function sanitizeInPlace(box) {
+  const purifier = scriptGlobal('DOMPurify');
+  if (!purifier) {
+    box.textContent = box.innerHTML;
+    return;
+  }
+  if (!inPlacePurifier) {
+    inPlacePurifier = purifier(window);
+    inPlacePurifier.setConfig({ ...SANITIZER_CONFIG, IN_PLACE: true });
+  }
+  inPlacePurifier.sanitize(box);
+}
+
 // A separate instance, so that its hook never touches the document sanitiser.
 let diagramPurifier = null;
 
