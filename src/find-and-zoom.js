@@ -3,7 +3,7 @@ import { clampZoomLevel, MAX_ZOOM, MIN_ZOOM, ZOOM_STEP, zoomedContentStyle } fro
 import { documentState } from '/document-state.js';
 import { markdownContent, velloquin } from '/page-shell.js';
 import { textElement, whenReadingViewDrawn } from '/reading-view.js';
-import { nextTask } from '/sliced-drawing.js';
+import { nextTask, whenShown } from '/sliced-drawing.js';
 
 // ===================================================================================
 // Zoom and find
@@ -267,7 +267,11 @@ async function performSearch(term) {
 function showCurrentResult() {
   const mark = searchResults[currentResultIndex];
   mark.classList.add('search-highlight-current');
-  mark.scrollIntoView({ behavior: 'smooth', block: 'center' });
+  const scrollToMark = () => mark.scrollIntoView({ behavior: 'smooth', block: 'center' });
+  // Far down a long document the mark's part of the view may not be shown yet.
+  const shown = whenShown(mark);
+  if (shown) shown.then(() => { if (mark === searchResults[currentResultIndex]) scrollToMark(); });
+  else scrollToMark();
 }
 
 function navigateResults(direction) {
