@@ -1,4 +1,4 @@
-// The editor and find in the real program, driven through WebDriver with real key presses:
+// The editor in the real program, driven through WebDriver with real key presses:
 //   typing   keystroke to painted at 64 KiB and 1 MiB, in the editor and, as the yardstick,
 //            in a plain text area of the same look and size on the same page;
 //   preview  keystroke to the typed character painted in the live preview at 5 KB and 1 MiB, as
@@ -7,11 +7,10 @@
 //            the editor, typing, a key to the preview, undo, the bold command, the close question
 //            with unsaved edits, saving (beside the host's own save of the same text), leaving
 //            and closing, each with the longest stretch the page did not answer, and the web
-//            process's peak memory; a step over BENCH_STEP_LIMIT_S (1800) counts as unfinished;
-//   find     typing "e" into the find field over 2 MB: until its count shows, and the longest
-//            stretch the page could not take input.
+//            process's peak memory; a step over BENCH_STEP_LIMIT_S (1800) counts as unfinished.
+// Find is measured by bench/find_bench.mjs.
 //
-//   xvfb-run -a node bench/editor_bench.mjs [runs] [sections, default typing,preview,large,find]
+//   xvfb-run -a node bench/editor_bench.mjs [runs] [sections, default typing,preview,large]
 //   QUILLMERE_PROGRAM=build-page/quillmere picks the program (default build/quillmere).
 import fs from 'node:fs';
 import os from 'node:os';
@@ -20,7 +19,7 @@ import path from 'node:path';
 import { inPage, startQuillmere } from '../tests/e2e/harness.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
-const sections = (process.argv[3] ?? 'typing,preview,large,find').split(',');
+const sections = (process.argv[3] ?? 'typing,preview,large').split(',');
 const KIB = 1024;
 const MIB = 1024 * 1024;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -355,6 +354,19 @@ async function large() {
       await gap();
       figures.push(`web process peak ${memoryMb(webProcess, 'VmHWM')} MB, now ${memoryMb(webProcess, 'Pss')} MB PSS`);
 
+      current = 'entering the editor again';
+      const again = await timed(`const main = await import('/main.js'); await main.enterEditMode(); await main.whenEditorPreviewDrawn();`);
+      await note('enter the editor again', `${again} ms`);
+
+      current = 'opening another document over unsaved edits';
+      await run(driver, `const editor = document.getElementById('editor-textarea');
+        editor.setRangeText('x', 0, 0, 'end');
+        editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));`);
+      const other = writeDocument('other.md', 5000);
+      await note('open another document over unsaved edits', `${await timed(`const main = await import('/main.js');
+        if (!(await main.loadMarkdownFile(args[0], { skipDirtyPrompt: true }))) throw new Error('not loaded');
+        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`, other)} ms`);
+
       current = 'closing';
       const closeStart = Date.now();
       await driver.executeScript(() => window.close());
@@ -370,61 +382,10 @@ async function large() {
   }
 }
 
-// Ticks every 5 ms while the search runs: the longest gap between two is the longest stretch
-// in which a key press would have waited.
-const FIND_E = `
-  const input = document.querySelector('.search-dialog .search-input');
-  const counter = document.querySelector('.search-counter');
-  const start = performance.now();
-  let last = start;
-  let longest = 0;
-  const ticker = setInterval(() => {
-    const now = performance.now();
-    longest = Math.max(longest, now - last);
-    last = now;
-  }, 5);
-  input.value = 'e';
-  input.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: 'e' }));
-  longest = Math.max(longest, performance.now() - last);
-  while (!/^1\\/\\d+$/.test(counter.textContent)) await new Promise((r) => setTimeout(r, 5));
-  const counted = performance.now() - start;
-  while (document.querySelectorAll('.search-highlight').length < Number(counter.textContent.split('/')[1])) {
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  const marked = performance.now() - start;
-  clearInterval(ticker);
-  const matches = counter.textContent.split('/')[1];
-  input.value = '';
-  input.dispatchEvent(new InputEvent('input', { inputType: 'deleteContentBackward' }));
-  await new Promise((r) => setTimeout(r, 2000));
-  return { counted, marked, longest, matches };`;
-
-async function find() {
-  console.log('== Find: "e" typed over 2 MB (median of', runs, 'runs)');
-  const file = writeDocument('find.md', 2e6);
-  const app = await startQuillmere();
-  try {
-    await app.driver.manage().setTimeouts({ script: 600000 });
-    await run(app.driver, `if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');`, file);
-    await sleep(3000); // the document's first paint is not the search's
-    await app.driver.executeScript(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true })));
-    const results = [];
-    for (let round = 0; round < runs; round += 1) results.push(await run(app.driver, FIND_E));
-    const counted = median(results.map((r) => r.counted));
-    const longest = median(results.map((r) => r.longest));
-    console.log(`  ${results[0].matches} matches: count shown after ${counted.toFixed(0)} ms (goal 1000 ms, ratio ${(counted / 1000).toFixed(2)}), `
-      + `all marked after ${median(results.map((r) => r.marked)).toFixed(0)} ms, `
-      + `longest blocked stretch ${longest.toFixed(0)} ms (goal 100 ms, ratio ${(longest / 100).toFixed(2)})`);
-  } finally {
-    await app.stop();
-  }
-}
-
 try {
   if (sections.includes('typing')) await typing();
   if (sections.includes('preview')) await preview();
   if (sections.includes('large')) await large();
-  if (sections.includes('find')) await find();
 } finally {
   fs.rmSync(scratch, { recursive: true, force: true });
 }

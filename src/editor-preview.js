@@ -9,6 +9,7 @@ import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
 // keystroke re-lays out the block it changed rather than the whole document; a long update
 // (the first one of a large document) goes in slices with the page answering between them.
 const SLICE_BUDGET_MS = 6;
+const HTML_PIECE_LENGTH = 64 * 1024;
 
 const preview = document.getElementById('editor-preview');
 const previewScroll = preview.closest('.editor-preview-scroll');
@@ -17,10 +18,37 @@ const previewScroll = preview.closest('.editor-preview-scroll');
 let shownChunks = [];
 let currentDrawing = null;
 
-// The host's HTML is only parsed here, in a document that runs and loads nothing; what
-// reaches the page is each changed chunk's nodes after the sanitiser has cleaned them.
-function parsedBlocks(html) {
-  return new DOMParser().parseFromString(html, 'text/html').body;
+// The host's HTML is only parsed here, a piece at a time, in a document that runs and loads
+// nothing; what reaches the page is each changed chunk's nodes after the sanitiser has
+// cleaned them. While input remains the body's last two nodes are held back: the last may
+// still grow, and the one before an open table still takes the content the parser moves
+// out of the table.
+function htmlBlockSource(html) {
+  const parser = document.implementation.createHTMLDocument('');
+  parser.open();
+  let offset = 0;
+  // A frameset start tag can still replace the whole body: such HTML is parsed at once.
+  if (/<frameset/i.test(html)) {
+    parser.write(html);
+    offset = html.length;
+    parser.close();
+  }
+  return {
+    // The next complete top-level node, or null when `parseMore` has to come first.
+    next() {
+      const body = parser.body;
+      const heldBack = offset < html.length ? 2 : 0;
+      return body && body.childNodes.length > heldBack ? body.removeChild(body.firstChild) : null;
+    },
+    // Parses the next piece; false once all of it has been parsed.
+    parseMore() {
+      if (offset >= html.length) return false;
+      parser.write(html.slice(offset, offset + HTML_PIECE_LENGTH));
+      offset += HTML_PIECE_LENGTH;
+      if (offset >= html.length) parser.close();
+      return true;
+    },
+  };
 }
 
 function blockHtml(node) {
@@ -74,12 +102,11 @@ async function runUpdate(drawing, html, reachFirstScreen) {
   if (streaming) preview.replaceChildren();
   const collector = chunkCollector();
   const chunks = [];
-  for (let node = parsedBlocks(html).firstChild; node;) {
-    const next = node.nextSibling;
-    const chunk = collector.add(blockHtml(node), node);
+  const source = htmlBlockSource(html);
+  for (let node = source.next(); node || source.parseMore(); node = source.next()) {
+    const chunk = node ? collector.add(blockHtml(node), node) : null;
     if (chunk && streaming) place(chunk, shownChunks.length, null);
     else if (chunk) chunks.push(chunk);
-    node = next;
     if (performance.now() >= deadline && !(await nextSlice())) return false;
   }
   const last = collector.finish();
@@ -99,7 +126,7 @@ async function runUpdate(drawing, html, reachFirstScreen) {
 
 // Shows the host's HTML in the preview. Gives `firstScreen`, settled once the preview's
 // visible part is drawn, and `done`, settled when the whole update is in (true) or a later
-// update or `stopPreviewDrawing` took over (false).
+// update or leaving the editor took over (false).
 export function drawPreviewHtml(html) {
   stopPreviewDrawing();
   const drawing = { cancelled: false };
@@ -111,16 +138,23 @@ export function drawPreviewHtml(html) {
   return drawing;
 }
 
-export function stopPreviewDrawing() {
+function stopPreviewDrawing() {
   if (currentDrawing) currentDrawing.cancelled = true;
   currentDrawing = null;
 }
 
-// In place of the document: a message such as a failed render's.
-export function showPreviewText(text) {
+// A hidden preview keeps no boxes, so showing it again costs no layout of a whole long
+// document in one go; the next entry draws it anew, a slice at a time.
+export function clearPreview() {
   stopPreviewDrawing();
   shownChunks = [];
-  preview.replaceChildren(document.createTextNode(text));
+  preview.replaceChildren();
+}
+
+// In place of the document: a message such as a failed render's.
+export function showPreviewText(text) {
+  clearPreview();
+  preview.append(document.createTextNode(text));
 }
 
 // Settles once no update of the preview is going on.

@@ -1,7 +1,7 @@
 import { exportDocumentText, exportFileName, isDarkSchemeRule } from '/export-document.js';
 import { withoutMarkdownEnding } from '/file-paths.js';
 import { documentState } from '/document-state.js';
-import { currentZoomLevel, updateZoomLevel } from '/find-and-zoom.js';
+import { currentZoomLevel, putBackStaleSearchMarks, updateZoomLevel } from '/find-and-zoom.js';
 import {
   callHostCommand, chooseSavePath, exportButtonGroup, loadLocalScript, markdownContent,
   messageOf, scriptGlobal, showMessage,
@@ -96,6 +96,7 @@ async function exportHtml() {
     if (!filePath) return;
     // The view as rendered: diagrams, colouring and image notices, never unsaved edits.
     await whenReadingViewDrawn();
+    putBackStaleSearchMarks();
     const content = markdownContent ? markdownContent.innerHTML : documentState.markdownContent;
     await callHostCommand('export_html_file', { filePath, htmlContent: generateSelfContainedHtml(content, documentState.title) });
     showMessage('HTML 已成功导出到：' + filePath);
@@ -134,6 +135,7 @@ async function printToPdf() {
   }
   // Paper gets the whole document, also while a long one is still drawing.
   await whenReadingViewDrawn();
+  putBackStaleSearchMarks();
   const zoomBeforePrint = currentZoomLevel;
   try {
     if (zoomBeforePrint !== 100) updateZoomLevel(100);

@@ -1,8 +1,9 @@
-import { cleanSearchInput, matchRanges } from '/find-in-page.js';
+import { cleanSearchInput, countMatches, matchRanges } from '/find-in-page.js';
 import { clampZoomLevel, MAX_ZOOM, MIN_ZOOM, ZOOM_STEP, zoomedContentStyle } from '/zoom-level.js';
 import { documentState } from '/document-state.js';
 import { markdownContent, velloquin } from '/page-shell.js';
 import { textElement, whenReadingViewDrawn } from '/reading-view.js';
+import { changeSlices, markedRecordOf, markTextNode, putBack, putBackInSight } from '/search-marks.js';
 import { nextTask, whenShown } from '/sliced-drawing.js';
 
 // ===================================================================================
@@ -78,16 +79,15 @@ export let isSearchDialogVisible = false;
 // a slice that finds a newer number stops.
 let searchJob = 0;
 let searchMatchCount = 0;
-// The text nodes found with matches, each with its ranges, and how many are marked.
+// The text nodes found with matches and the term they match, and how many are marked.
 let pendingMatches = [];
+let pendingTerm = '';
 let markedMatchNodes = 0;
-// What marking replaced: each original text node with the pieces now in its place, and
-// for each text node among the pieces, the record it belongs to. Records of earlier
-// searches are put back in slices while the next search goes on; that search reads a
-// marked node's text from its original.
+// The marking records of this search in document order, and those of earlier searches
+// (a list per search, in document order), which are put back in slices while the next
+// search goes on; that search reads a marked node's text from its original.
 let markedNodes = [];
-const markedNodeOfPiece = new Map();
-let staleMarkedNodes = [];
+let staleRuns = [];
 
 const SEARCH_SLICE_MS = 10;
 
@@ -137,7 +137,7 @@ export function hideSearchDialog() {
   if (!searchDialog) return;
   isSearchDialogVisible = false;
   searchDialog.style.display = 'none';
-  clearSearchResults();
+  performSearch('');
   searchInput.value = '';
   searchTerm = '';
 }
@@ -175,24 +175,10 @@ function isSearchableText(node) {
   return !parent.closest('.mermaid-diagram-container, svg');
 }
 
-function markMatches({ node, ranges, marked }) {
-  if (marked) restoreMarkedNode(marked);
-  const text = node.nodeValue;
-  const pieces = [];
-  let position = 0;
-  for (const [start, end] of ranges) {
-    if (start > position) pieces.push(document.createTextNode(text.slice(position, start)));
-    const mark = textElement('span', 'search-highlight', text.slice(start, end));
-    mark.setAttribute('data-search-result', String(searchResults.length));
-    searchResults.push(mark);
-    pieces.push(mark);
-    position = end;
-  }
-  if (position < text.length) pieces.push(document.createTextNode(text.slice(position)));
-  node.replaceWith(...pieces);
-  const record = { node, pieces, restored: false };
-  markedNodes.push(record);
-  for (const piece of pieces) markedNodeOfPiece.set(piece.nodeType === Node.TEXT_NODE ? piece : piece.firstChild, record);
+function markMatches({ node, marked }) {
+  if (marked) putBack(marked);
+  const ranges = matchRanges(node.nodeValue, pendingTerm);
+  markedNodes.push(markTextNode(node, ranges, searchResults.length, (mark) => searchResults.push(mark)));
 }
 
 // Marks the found nodes in order until the match of the given number is marked.
@@ -204,7 +190,8 @@ function markMatchesThrough(index) {
 }
 
 // Gives a function that, once the current slice has run long enough, waits for the
-// next one; it answers whether search `job` is still the newest.
+// next one; it answers whether search `job` is still the newest. The walk changes nothing,
+// so its slices only leave room for input.
 function searchSlices(job) {
   let sliceEnd = performance.now() + SEARCH_SLICE_MS;
   return async () => {
@@ -221,7 +208,7 @@ function* unmarkedTextNodes() {
   const walker = document.createTreeWalker(markdownContent, NodeFilter.SHOW_TEXT);
   let lastMarked = null;
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const marked = markedNodeOfPiece.get(node);
+    const marked = markedRecordOf(node);
     if (!marked) {
       if (isSearchableText(node)) yield { node, marked: null };
     } else if (marked !== lastMarked) {
@@ -234,21 +221,22 @@ function* unmarkedTextNodes() {
 // Finds and marks the term's matches, and puts back the marks of earlier searches.
 async function performSearch(term) {
   const job = startSearchJob();
-  const goOn = searchSlices(job);
   if (term && markdownContent) {
     // Found first, marked afterwards: marking splits the nodes that the walk would visit
     // next, and the count can be shown before the marks are all in place.
+    const goOn = searchSlices(job);
     const found = [];
     let count = 0;
-    for (const { node, marked } of unmarkedTextNodes()) {
-      const ranges = matchRanges(node.nodeValue, term);
-      if (ranges.length > 0) {
-        found.push({ node, ranges, marked });
-        count += ranges.length;
+    for (const text of unmarkedTextNodes()) {
+      const matches = countMatches(text.node.nodeValue, term);
+      if (matches > 0) {
+        found.push(text);
+        count += matches;
       }
       if (!(await goOn())) return;
     }
     pendingMatches = found;
+    pendingTerm = term;
     searchMatchCount = count;
     if (count > 0) {
       markMatchesThrough(0);
@@ -257,11 +245,18 @@ async function performSearch(term) {
     }
     updateSearchCounter();
   }
-  while (markedMatchNodes < pendingMatches.length || staleMarkedNodes.length > 0) {
+  const goOn = changeSlices(() => job === searchJob);
+  while (markedMatchNodes < pendingMatches.length || staleRuns.length > 0) {
     if (!(await goOn())) return;
     if (markedMatchNodes < pendingMatches.length) markMatchesThrough(searchResults.length);
-    else restoreMarkedNode(staleMarkedNodes.pop());
+    else putBackLastStale();
   }
+}
+
+function putBackLastStale() {
+  const run = staleRuns[staleRuns.length - 1];
+  putBack(run.pop());
+  if (run.length === 0) staleRuns.pop();
 }
 
 function showCurrentResult() {
@@ -293,11 +288,12 @@ function updateSearchCounter() {
   }
 }
 
-// Forgets the current search's matches and stops its slices; its marks become stale and
-// stay until restored.
+// Forgets the current search's matches and stops its slices; its marks become stale. Those
+// in sight are put back at once, the rest in the slices that follow.
 function startSearchJob() {
   searchJob += 1;
-  staleMarkedNodes = staleMarkedNodes.concat(markedNodes);
+  if (markedNodes.length > 0) staleRuns.push(markedNodes);
+  staleRuns = putBackInSight(staleRuns, markdownContent);
   markedNodes = [];
   searchResults = [];
   pendingMatches = [];
@@ -308,20 +304,7 @@ function startSearchJob() {
   return searchJob;
 }
 
-// Puts the original text node back in place of its pieces. Marks of a document that has
-// been replaced meanwhile are no longer in the page and are only forgotten.
-function restoreMarkedNode(record) {
-  if (record.restored) return;
-  record.restored = true;
-  const { node, pieces } = record;
-  if (pieces[0].isConnected) {
-    pieces[0].before(node);
-    for (const piece of pieces) piece.remove();
-  }
-  for (const piece of pieces) markedNodeOfPiece.delete(piece.nodeType === Node.TEXT_NODE ? piece : piece.firstChild);
-}
-
-function clearSearchResults() {
-  startSearchJob();
-  while (staleMarkedNodes.length > 0) restoreMarkedNode(staleMarkedNodes.pop());
+// Puts back every stale mark at once, for what copies the document as it is (export, print).
+export function putBackStaleSearchMarks() {
+  while (staleRuns.length > 0) putBackLastStale();
 }

@@ -26,10 +26,36 @@ function escapeRegExp(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
+// The pattern of the term last asked for: a search asks for one term over every text node.
+let lastTerm = '';
+let lastPattern = null;
+
+function termPattern(term) {
+  if (term !== lastTerm || lastPattern === null) {
+    lastTerm = term;
+    lastPattern = new RegExp(escapeRegExp(term), 'gi');
+  }
+  lastPattern.lastIndex = 0;
+  return lastPattern;
+}
+
 // The non-overlapping occurrences of term in text, left to right, ignoring letter case,
 // as [start, end) offsets in UTF-16 code units.
 export function matchRanges(text, term) {
   if (term === '') return [];
-  const pattern = new RegExp(escapeRegExp(term), 'gi');
-  return [...text.matchAll(pattern)].map((match) => [match.index, match.index + match[0].length]);
+  const pattern = termPattern(term);
+  const ranges = [];
+  for (let match = pattern.exec(text); match !== null; match = pattern.exec(text)) {
+    ranges.push([match.index, match.index + match[0].length]);
+  }
+  return ranges;
+}
+
+// How many ranges matchRanges gives, without building them.
+export function countMatches(text, term) {
+  if (term === '') return 0;
+  const pattern = termPattern(term);
+  let count = 0;
+  while (pattern.test(text)) count += 1;
+  return count;
 }

@@ -21,9 +21,9 @@ namespace {
 CommandReply reply_for(WebKitURISchemeRequest* request) {
   auto pending = std::shared_ptr<WebKitURISchemeRequest>(
       WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), [](WebKitURISchemeRequest* r) { g_object_unref(r); });
-  return CommandReply([pending](bool ok, std::string text) {
-    run_on_main([pending, ok, text = std::move(text)]() mutable {
-      finish_bridge_request(pending.get(), page_origin, ok, std::move(text));
+  return CommandReply([pending](ReplyKind kind, std::string body) {
+    run_on_main([pending, kind, body = std::move(body)]() mutable {
+      finish_bridge_request(pending.get(), page_origin, kind, std::move(body));
     });
   });
 }
@@ -287,7 +287,9 @@ void MainWindow::on_bridge_request(WebKitURISchemeRequest* request) {
     message = read_bridge_message(body.get(), size > 0 ? static_cast<size_t>(size) : 0);
   }
   const std::string_view kind = webkit_uri_scheme_request_get_path(request);
-  if (!message || (kind != "/framework" && kind != "/command" && kind != "/bytes")) {
+  // Only a command's argument object has text members.
+  if (!message || (kind != "/framework" && kind != "/command" && kind != "/bytes") ||
+      (kind != "/command" && !message->texts.empty())) {
     answer.reject("message refused");
     return;
   }
@@ -296,7 +298,7 @@ void MainWindow::on_bridge_request(WebKitURISchemeRequest* request) {
     return;
   }
   CommandPayload payload{kind == "/bytes" ? CommandPayload::Kind::bytes : CommandPayload::Kind::json,
-                         std::move(message->payload)};
+                         std::move(message->payload), std::move(message->texts)};
   CommandCall call{message->name, std::move(payload), answer, HostAppHandle(app)};
   if (!app->dispatcher || !app->dispatcher(std::move(call))) answer.reject("Command " + message->name + " not found");
 }

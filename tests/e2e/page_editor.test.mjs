@@ -9,6 +9,7 @@ import path from 'node:path';
 
 import { Key } from 'selenium-webdriver';
 
+import { chunkCollector } from '../../src/preview-blocks.js';
 import { inPage, startQuillmere, visibleWindows } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -293,7 +294,7 @@ test('a preview update replaces the blocks around the change and keeps the rest'
   assert.deepEqual(updated.value, { typed: 'Paragraph number 200 typed.', count: 400, keptFirst: true, keptLast: true, order: true });
 });
 
-test('a long document enters the editor at its first screen and its preview follows in slices', async (t) => {
+test('a long document enters the editor at its first screen, each time, and its preview follows in slices', async (t) => {
   const app = await startQuillmere();
   t.after(async () => {
     await inPage(app.driver, `return (await import('/main.js')).leaveEditMode();`).catch(() => {});
@@ -309,8 +310,15 @@ test('a long document enters the editor at its first screen and its preview foll
     '<a href="javascript:alert(1)">bad link</a><a href="https://example.com" data-x="1">good link</a>',
     '<p>unclosed paragraph',
   ].join('\n');
+  // Longer than a piece of the parser's input: what comes after the first piece still goes
+  // into the bold text that the parser moves out of the table. Its words make the bold text
+  // end a chunk by itself, so that the chunk would be drawn as soon as it is handed out.
+  const word = Array.from({ length: 1000 }, (_, k) => `word${k} `)
+    .find((candidate) => chunkCollector().add(`<b>${candidate.repeat(100)}`, null) !== null);
+  const fostered = `<table><b>${word.repeat(10000)}<iframe src="https://example.com"></iframe>bold</b></table>`;
   const sections = 3000;
-  const text = Array.from({ length: sections }, (_, i) => `## Section ${i}\n\nSome *words* in section ${i}.\n\n${i % 10 === 0 ? `${hostile}\n\n` : ''}`).join('');
+  const text = Array.from({ length: sections }, (_, i) => `## Section ${i}\n\nSome *words* in section ${i}.\n\n${i % 10 === 0 ? `${hostile}\n\n` : ''}`
+    + (i % 1000 === 505 ? `${fostered}\n\n` : '')).join('');
   const result = await inPage(driver, `
     const main = await import('/main.js');
     if (!(await main.loadMarkdownFile(args[0]))) throw new Error('not loaded');
@@ -322,6 +330,10 @@ test('a long document enters the editor at its first screen and its preview foll
       if (drawing) setTimeout(probe, 0);
     })();
     await main.enterEditMode();
+    // Entering again after leaving draws the preview anew as well.
+    await main.whenEditorPreviewDrawn();
+    main.leaveEditMode();
+    await main.enterEditMode();
     const atEntry = preview.querySelectorAll('h2').length;
     const paneBottom = preview.parentElement.getBoundingClientRect().bottom;
     const screenFilled = preview.lastElementChild.getBoundingClientRect().bottom >= paneBottom;
@@ -330,9 +342,9 @@ test('a long document enters the editor at its first screen and its preview foll
     const html = await hostBridge.callHostCommand('parse_markdown', { markdownContent: document.getElementById('editor-textarea').value });
     const drawn = [...preview.children].map((box) => box.innerHTML).join('');
     return { atEntry, screenFilled, headings: preview.querySelectorAll('h2').length, same: drawn === main.sanitizeHTML(html),
-      stages: new Set(headingsSeenByTimers).size, ran: window.ran ?? null };`, writeDocument(text));
+      stages: new Set(headingsSeenByTimers).size, ran: window.ran ?? null, frames: preview.querySelectorAll('iframe').length };`, writeDocument(text));
   const { atEntry, stages, ...rest } = result.value;
   assert.ok(atEntry > 0 && atEntry < sections, `${atEntry} headings when entering resolved`);
   assert.ok(stages > 3, `timers saw ${stages} stages of the preview's drawing`);
-  assert.deepEqual(rest, { screenFilled: true, headings: sections, same: true, ran: null });
+  assert.deepEqual(rest, { screenFilled: true, headings: sections, same: true, ran: null, frames: 0 });
 });

@@ -9,7 +9,7 @@ import path from 'node:path';
 import PizZip from 'pizzip';
 import { By, Key } from 'selenium-webdriver';
 
-import { inPage, saveThroughDialog, startQuillmere } from './harness.mjs';
+import { eventually, inPage, saveThroughDialog, startQuillmere } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -339,8 +339,20 @@ test('a long search leaves the field free: a newer term replaces it, and closing
     };`);
   assert.deepEqual(typed.value, { partlyMarkedAtOnce: true, counter: '1/3000', marks: 3000, texts: ['Al'], numbered: true });
 
+  // Closing puts back the marks in sight at once and the others in the frames that follow.
+  await driver.executeScript(() => {
+    const view = document.getElementById('velloquin');
+    view.scrollTop = view.scrollHeight / 2;
+  });
+  await sleep(300);
   await driver.findElement(By.css('.search-dialog .search-input')).sendKeys(Key.ESCAPE);
-  const restored = await driver.executeScript(() => [...document.querySelectorAll('#markdown-content p')]
+  const inSight = await driver.executeScript(() => [...document.querySelectorAll('.search-highlight')]
+    .filter((mark) => {
+      const { top, bottom } = mark.getBoundingClientRect();
+      return bottom >= 0 && top <= window.innerHeight;
+    }).length);
+  assert.equal(inSight, 0);
+  const restored = () => driver.executeScript(() => [...document.querySelectorAll('#markdown-content p')]
     .every((p, i) => p.childNodes.length === 1 && p.textContent === `Alpha beta gamma ${i}.`));
-  assert.equal(restored, true);
+  assert.equal(await eventually(restored, (value) => value === true, 20000), true);
 });

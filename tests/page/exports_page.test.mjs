@@ -5,7 +5,7 @@ import fs from 'node:fs';
 
 import { EXPORT_CONTENT_POLICY, exportDocumentText, exportFileName, isDarkSchemeRule } from '../../src/export-document.js';
 import { TRUSTED_IMAGE_HOSTS } from '../../src/trusted-image-hosts.js';
-import { cleanSearchInput, matchRanges } from '../../src/find-in-page.js';
+import { cleanSearchInput, countMatches, matchRanges } from '../../src/find-in-page.js';
 import { clampZoomLevel, zoomedContentStyle } from '../../src/zoom-level.js';
 
 test('zoom levels stay within 50 and 200 and the scaled box keeps the full width, centred', () => {
@@ -69,7 +69,10 @@ test('matches are literal, ignore letter case and do not overlap', () => {
     { name: 'offsets count UTF-16 units', text: '😀 hi', term: 'hi', expected: [[3, 5]] },
     { name: 'nothing found', text: 'abc', term: 'd', expected: [] },
   ];
-  for (const c of cases) assert.deepEqual(matchRanges(c.text, c.term), c.expected, c.name);
+  for (const c of cases) {
+    assert.deepEqual(matchRanges(c.text, c.term), c.expected, c.name);
+    assert.equal(countMatches(c.text, c.term), c.expected.length, c.name);
+  }
 });
 
 test('the export document: its lines, the escaped title and the content as given', () => {

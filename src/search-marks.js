@@ -1,0 +1,135 @@
+import { textElement } from '/reading-view.js';
+
+// ===================================================================================
+// Find's marks in the document
+// ===================================================================================
+
+// Marking replaces a text node by its pieces: the text around the matches and one span per
+// match. Putting back puts the original node in their place again, so the document's text
+// nodes are what they were. A record holds the original and its pieces.
+
+// For each text node among the pieces, its record; the walk of a later search reads a marked
+// node's text from the original. Weak, so that records of a replaced document simply go.
+const recordOfPiece = new WeakMap();
+
+function textOfPiece(piece) {
+  return piece.nodeType === Node.TEXT_NODE ? piece : piece.firstChild;
+}
+
+// Replaces the node by its pieces; the spans are numbered on from `firstNumber` and given to
+// `onMark` in order.
+export function markTextNode(node, ranges, firstNumber, onMark) {
+  const text = node.nodeValue;
+  const pieces = [];
+  let position = 0;
+  let number = firstNumber;
+  for (const [start, end] of ranges) {
+    if (start > position) pieces.push(document.createTextNode(text.slice(position, start)));
+    const mark = textElement('span', 'search-highlight', text.slice(start, end));
+    mark.setAttribute('data-search-result', String(number));
+    number += 1;
+    onMark(mark);
+    pieces.push(mark);
+    position = end;
+  }
+  if (position < text.length) pieces.push(document.createTextNode(text.slice(position)));
+  node.replaceWith(...pieces);
+  const record = { node, pieces, restored: false };
+  for (const piece of pieces) recordOfPiece.set(textOfPiece(piece), record);
+  return record;
+}
+
+// The record a text node is a piece of, if it is one still in place.
+export function markedRecordOf(textNode) {
+  const record = recordOfPiece.get(textNode);
+  return record && !record.restored ? record : null;
+}
+
+// Puts the original text node back in place of its pieces. Pieces of a document that has been
+// replaced meanwhile are no longer in the page and are only forgotten.
+export function putBack(record) {
+  if (record.restored) return;
+  record.restored = true;
+  const { node, pieces } = record;
+  if (pieces[0].isConnected) {
+    pieces[0].before(node);
+    for (const piece of pieces) piece.remove();
+  }
+}
+
+// The element a record sits in, wherever it is in its life.
+function placeOf(record) {
+  return (record.restored ? record.node : record.pieces[0]).parentElement;
+}
+
+// The first index from `from` on at which `passes` holds, for a test that fails and then holds
+// along the records.
+function firstPassing(records, from, passes) {
+  let low = from;
+  let high = records.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (passes(records[middle])) high = middle;
+    else low = middle + 1;
+  }
+  return low;
+}
+
+// Puts back, at once, the records of `runs` (each the records of one search, in document
+// order) that lie in the view or within half its height of it, and gives the runs of what
+// is left.
+// Reads positions from layout, which is up to date but for at most one slice of changes.
+export function putBackInSight(runs, box) {
+  if (box.getClientRects().length === 0) return runs;
+  const margin = window.innerHeight / 2;
+  const left = [];
+  for (const run of runs) {
+    if (run.length === 0) continue;
+    const place = placeOf(run[0]);
+    if (!place || !box.contains(place)) continue;
+    const first = firstPassing(run, 0, (record) => placeOf(record).getBoundingClientRect().bottom >= -margin);
+    const end = firstPassing(run, first, (record) => placeOf(record).getBoundingClientRect().top > window.innerHeight + margin);
+    for (let index = first; index < end; index += 1) putBack(run[index]);
+    left.push(run.slice(0, first), run.slice(end));
+  }
+  return left.filter((run) => run.length > 0);
+}
+
+// -- Slices that change the document ------------------------------------------------
+
+// What a slice changes is laid out before the next frame, at several times the script's own
+// cost (more for marks than for text put back). A slice is therefore followed by a frame, and
+// the next one's length is set from how long the wait for that frame took, so that script,
+// layout and paint together stay short enough for a key press to be shown at once.
+const FRAME_BUDGET_MS = 40;
+const MIN_CHANGE_SLICE_MS = 1;
+const MAX_CHANGE_SLICE_MS = 10;
+// With no frames (a hidden window) the work goes on at this pace.
+const FRAME_WAIT_MS = 100;
+let changeSliceMs = 4;
+
+function afterNextFrame() {
+  return new Promise((resolve) => {
+    const fallback = setTimeout(resolve, FRAME_WAIT_MS);
+    requestAnimationFrame(() => setTimeout(() => {
+      clearTimeout(fallback);
+      resolve();
+    }, 0));
+  });
+}
+
+// Gives a function to call before each unit of work: once the slice has run its time, it
+// waits for a frame and a new slice; it answers whether `isCurrent()` still holds.
+export function changeSlices(isCurrent) {
+  let sliceStart = performance.now();
+  return async () => {
+    const now = performance.now();
+    if (now - sliceStart >= changeSliceMs) {
+      await afterNextFrame();
+      sliceStart = performance.now();
+      const factor = Math.min(2, Math.max(0.5, FRAME_BUDGET_MS / (sliceStart - now)));
+      changeSliceMs = Math.min(MAX_CHANGE_SLICE_MS, Math.max(MIN_CHANGE_SLICE_MS, changeSliceMs * factor));
+    }
+    return isCurrent();
+  };
+}
