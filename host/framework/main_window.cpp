@@ -117,6 +117,10 @@ MainWindow::MainWindow(std::weak_ptr<AppCore> core, const MainWindowSettings& se
   create_web_view();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show(GTK_WIDGET(web_view_));
+  // A hidden window allocates nothing, so the page would lay out at 0 x 0 until it is shown and
+  // then again at its size. At its size from the start, the first screen it draws is the one shown.
+  GtkAllocation allocation{0, 0, settings.width, settings.height};
+  gtk_widget_size_allocate(GTK_WIDGET(web_view_), &allocation);
   connect_signals();
   webkit_web_view_load_uri(web_view_, page_uri_.c_str());
   if (settings.visible_at_creation) show();
