@@ -99,12 +99,14 @@ function readingViewDecoration() {
   let diagramsSeen = 0;
   const colouring = scriptGlobal('highlightJsReady') === true && Boolean(scriptGlobal('hljs'));
   return {
-    addSlice(nodes) {
+    addSlice(nodes, atOnce) {
       for (const node of nodes) {
         if (!(node instanceof Element)) continue;
         setupImageErrorHandling(node);
         diagramBlocks.push(...diagramBlocksIn(node));
-        if (colouring) uncoloured.push(...codeBlocksIn(node));
+        if (!colouring) continue;
+        if (atOnce) codeBlocksIn(node).forEach(colourCodeBlock);
+        else uncoloured.push(...codeBlocksIn(node));
       }
     },
     async drawDiagrams(isCurrent) {
