@@ -339,13 +339,21 @@ async function large() {
       await note('close with unsaved edits', `question after ${asked} ms, window kept on cancel`);
 
       current = 'saving';
-      // The save alone: the preview of the last change has had its wait and is drawn.
-      await sleep(1500);
+      // The save alone: the preview of the last change has had its wait (1.2 s), the host's
+      // parse and its drawing.
+      await sleep(1500 + bytes / 1e4);
       await run(driver, `const main = await import('/main.js'); await main.whenEditorPreviewDrawn?.();`);
       await gap();
-      const save = await run(driver, SAVE_UNTIL_SAVED_STATUS);
-      const hostSave = await run(driver, HOST_SAVE, file);
-      await note('save', `${save} ms (host's own save ${hostSave} ms, ratio ${(save / hostSave).toFixed(2)}, goal 2)`);
+      // In turns, so that neither gains from coming second (a warm file, a collected heap).
+      const saves = [];
+      const hostSaves = [];
+      for (let turn = 0; turn < 3; turn += 1) {
+        hostSaves.push(await run(driver, HOST_SAVE, file));
+        saves.push(await run(driver, SAVE_UNTIL_SAVED_STATUS));
+      }
+      const [save, hostSave] = [median(saves), median(hostSaves)];
+      await note('save', `${save} ms (host's own save ${hostSave} ms, ratio ${(save / hostSave).toFixed(2)}, goal 2; `
+        + `turns ${saves.join('/')} and ${hostSaves.join('/')} ms)`);
 
       current = 'leaving the editor';
       await note('leave', `${await timed(`(await import('/main.js')).leaveEditMode();
