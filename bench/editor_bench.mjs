@@ -354,6 +354,22 @@ async function large() {
       await gap();
       figures.push(`web process peak ${memoryMb(webProcess, 'VmHWM')} MB, now ${memoryMb(webProcess, 'Pss')} MB PSS`);
 
+      current = 'entering the editor again';
+      const againStart = Date.now();
+      await run(driver, `await (await import('/main.js')).enterEditMode();`);
+      const againEntered = Date.now() - againStart;
+      await run(driver, `await (await import('/main.js')).whenEditorPreviewDrawn?.();`);
+      await note('enter the editor again', `${againEntered} ms (whole preview ${Date.now() - againStart} ms)`);
+
+      current = 'opening another document over unsaved edits';
+      await run(driver, `const editor = document.getElementById('editor-textarea');
+        editor.setRangeText('x', 0, 0, 'end');
+        editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));`);
+      const other = writeDocument('other.md', 5000);
+      await note('open another document over unsaved edits', `${await timed(`const main = await import('/main.js');
+        if (!(await main.loadMarkdownFile(args[0], { skipDirtyPrompt: true }))) throw new Error('not loaded');
+        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`, other)} ms`);
+
       current = 'closing';
       const closeStart = Date.now();
       await driver.executeScript(() => window.close());

@@ -3,18 +3,22 @@
 // and the longest time the page did not answer meanwhile (the longest gap between two
 // zero-delay timers, style, layout and paint included). The yardstick in the same run is
 // the same document drawn in one piece (sanitised to a string, put in with innerHTML,
-// every code block coloured), timed step by step.
+// every code block coloured), timed step by step. Then 20 MB and 50 MB documents of real
+// text (bench/large-document.mjs), once each, with the web process's peak memory; they
+// have no one-piece yardstick, which would lay out the whole document at once.
 //
-//   xvfb-run -a node bench/page_load_bench.mjs [runs]
+//   xvfb-run -a node bench/page_load_bench.mjs [runs] [large sizes in MB, default 20,50]
 //   QUILLMERE_PROGRAM=build-page/quillmere picks the program (default build/quillmere).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
 import { inPage, startQuillmere } from '../tests/e2e/harness.mjs';
+import { END_HEADING, writeLongDocument } from './large-document.mjs';
 
 const SIZES = [['5 KB', 5 * 1000], ['1 MiB', 1024 * 1024], ['10 MiB', 10 * 1024 * 1024]];
 const runs = Number(process.argv[2] ?? 3);
+const largeSizes = (process.argv[3] ?? '20,50').split(',').filter(Boolean).map(Number);
 
 function section(index) {
   return `## Section ${index}
@@ -89,6 +93,7 @@ const LOAD_IN_SLICES = `
   const viewer = document.getElementById('velloquin');
   viewer.scrollTop = viewer.scrollHeight;
   const headings = content.querySelectorAll('h2');
+  const lastHeading = [...content.querySelectorAll('h1, h2')].at(-1)?.textContent;
   return {
     loaded,
     firstScreen,
@@ -97,7 +102,7 @@ const LOAD_IN_SLICES = `
     longestGap,
     longestGapAfterFirstScreen,
     headings: headings.length,
-    lastHeading: headings[headings.length - 1]?.textContent,
+    lastHeading,
     colouredBlocks: content.querySelectorAll('code.hljs').length,
     scrolledToEnd: viewer.scrollTop > 0,
   };`;
@@ -121,6 +126,38 @@ const LOAD_IN_ONE_PIECE = `
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   const t6 = performance.now();
   return { hostMs: t1 - t0, sanitizeMs: t2 - t1, parseMs: t3 - t2, layoutMs: t4 - t3, colourMs: t5 - t4, paintMs: t6 - t5, totalMs: t6 - t0 };`;
+
+function webProcesses() {
+  return fs.readdirSync('/proc').filter((pid) => /^\d+$/.test(pid)).filter((pid) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'WebKitWebProces';
+    } catch {
+      return false;
+    }
+  });
+}
+
+function residentMb(pid) {
+  try {
+    return Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+  } catch {
+    return 0;
+  }
+}
+
+// The highest resident memory of the given processes while `work` runs.
+async function peakMemoryDuring(pids, work) {
+  let peak = 0;
+  const sample = () => { for (const pid of pids) peak = Math.max(peak, residentMb(pid)); };
+  const timer = setInterval(sample, 250);
+  try {
+    const value = await work();
+    sample();
+    return { value, peakMb: peak };
+  } finally {
+    clearInterval(timer);
+  }
+}
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -155,14 +192,43 @@ async function measure(driver, label, { file, sections }) {
     + `colouring ${ms(of(onePiece, 'colourMs'))}, paint ${ms(of(onePiece, 'paintMs'))}`);
 }
 
-async function main() {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-bench-'));
+// One fresh program per large document, so that its peak is the document's own.
+async function measureLarge(folder, megabytes) {
+  const file = writeLongDocument(folder, megabytes * 1000 * 1000);
+  const before = new Set(webProcesses());
   const app = await startQuillmere();
-  await app.driver.manage().setTimeouts({ script: 900000 });
+  await app.driver.manage().setTimeouts({ script: 1800000 });
   try {
-    for (const [label, bytes] of SIZES) await measure(app.driver, label, writeDocument(folder, bytes));
+    const pids = webProcesses().filter((pid) => !before.has(pid));
+    const { value: result, peakMb } = await peakMemoryDuring(pids, () => inPage(app.driver, LOAD_IN_SLICES, file));
+    if ('rejected' in result) throw new Error(String(result.rejected));
+    const value = result.value;
+    if (!value.loaded || value.lastHeading !== END_HEADING || !value.scrolledToEnd) {
+      throw new Error(`the document is not readable: ${JSON.stringify(value)}`);
+    }
+    const ms = (time) => `${time.toFixed(0)} ms`;
+    console.log(`${megabytes} MB of real text: ${fs.statSync(file).size} bytes, one run`);
+    console.log(`  first screen drawn ${ms(value.firstScreen)}, painted ${ms(value.firstScreenPainted)}; whole document in the view ${ms(value.whole)}`);
+    console.log(`  longest time without an answer ${ms(value.longestGap)}, after the first screen ${ms(value.longestGapAfterFirstScreen)}`);
+    console.log(`  web process peak resident memory ${peakMb.toFixed(0)} MB`);
   } finally {
     await app.stop();
+    fs.rmSync(file, { force: true });
+  }
+}
+
+async function main() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-bench-'));
+  try {
+    const app = await startQuillmere();
+    await app.driver.manage().setTimeouts({ script: 900000 });
+    try {
+      for (const [label, bytes] of SIZES) await measure(app.driver, label, writeDocument(folder, bytes));
+    } finally {
+      await app.stop();
+    }
+    for (const megabytes of largeSizes) await measureLarge(folder, megabytes);
+  } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }
 }

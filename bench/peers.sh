@@ -5,10 +5,12 @@
 #   open  process start with the file argument until the preview is drawn and still
 #   key   one character typed at the end of the first paragraph until the preview shows it
 #   PSS   of the whole process tree once the document is open (/proc/*/smaps_rollup)
+# "floor" (build/bench/webview_floor, a bare GTK window and web view showing a small page) is timed
+# alike as the platform's own floor for opening; it is no editor, so it has no key figure.
 # Rounds are interleaved (every program once per round, the order turning), figures are medians.
 #
 # Usage: bench/peers.sh [build folder, default build]
-#   PEERS_ROUNDS=5  PEERS_SIZES="5k 1m 10m"  PEERS_PROGRAMS="quillmere ghostwriter retext apostrophe"
+#   PEERS_ROUNDS=5  PEERS_SIZES="5k 1m 10m"  PEERS_PROGRAMS="quillmere floor ghostwriter retext apostrophe"
 #   PEERS_OPEN_TIMEOUT=300 (seconds; per open)  PEERS_KEY_TIMEOUT=60
 #   PEERS_QUILLMERE=path of a built program to time instead of the build folder's
 set -euo pipefail
@@ -17,7 +19,7 @@ root=$PWD
 build=$(realpath "${1:-build}")
 rounds=${PEERS_ROUNDS:-5}
 sizes=(${PEERS_SIZES:-5k 1m 10m})
-programs=(${PEERS_PROGRAMS:-quillmere ghostwriter retext apostrophe})
+programs=(${PEERS_PROGRAMS:-quillmere floor ghostwriter retext apostrophe})
 open_timeout=${PEERS_OPEN_TIMEOUT:-300}
 key_timeout=${PEERS_KEY_TIMEOUT:-60}
 
@@ -33,9 +35,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
 if [ -n "${PEERS_QUILLMERE:-}" ]; then
-  cmake --build "$build" -j4 --target screen_poller > /dev/null
+  cmake --build "$build" -j4 --target screen_poller webview_floor > /dev/null
 else
-  cmake --build "$build" -j4 --target quillmere screen_poller > /dev/null
+  cmake --build "$build" -j4 --target quillmere screen_poller webview_floor > /dev/null
 fi
 poller="$build/bench/screen_poller"
 
@@ -106,6 +108,7 @@ prepare_home() {
 command_of() {
   case $1 in
     quillmere) echo "${PEERS_QUILLMERE:-$build/quillmere}" ;;
+    floor) echo "$build/bench/webview_floor" ;;
     *) echo "$1" ;;
   esac
 }
@@ -114,7 +117,7 @@ command_of() {
 # a point in the editor, as per mille of the program's window.
 open_box_of() {
   case $1 in
-    quillmere) echo "250 200 750 900" ;;
+    quillmere|floor) echo "250 200 750 900" ;;
     *) preview_box_of "$1" ;;
   esac
 }
@@ -165,6 +168,8 @@ run_once() {
   local home=$work/home-$program
   cp "$work/doc-$size.md" "$work/open-$program.md"
   local output=$work/poll-$program
+  # The pointer rests outside the window to be, so that a hover style under it is no change.
+  xdotool mousemove 0 0
   HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
     GSETTINGS_BACKEND=keyfile QTWEBENGINE_DISABLE_SANDBOX=1 NO_AT_BRIDGE=1 \
     "$poller" open $(open_box_of "$program") 1500 "$open_timeout" -- "$(command_of "$program")" "$work/open-$program.md" \
@@ -175,7 +180,7 @@ run_once() {
   record open "$size" "$program" "$opened"
   if [ "$opened" != none ]; then
     record pss "$size" "$program" "$(pss_mb "$pid")"
-    if [ "$size" != 10m ]; then
+    if [ "$size" != 10m ] && [ "$program" != floor ]; then
       local wx wy ww wh x0 y0 x1 y1 ex ey
       read -r wx wy ww wh <<< "$("$poller" window)"
       read -r x0 y0 x1 y1 <<< "$(preview_box_of "$program")"
@@ -211,6 +216,8 @@ for round in $(seq "$rounds"); do
     count=${#programs[@]}
     for index in $(seq 0 $((count - 1))); do
       program=${programs[$(((index + round) % count))]}
+      # The floor's page is the same whatever the document.
+      [ "$program" = floor ] && [ "$size" != 5k ] && continue
       run_once "$program" "$size"
       echo "round $round $size $program: $(grep " $size $program " "$work/results" | tail -n 3 | awk '{print $1 "=" $4}' | tr '\n' ' ')" >&2
     done
@@ -233,12 +240,16 @@ for (const name of cases) {
   const byProgram = {};
   for (const [w, s, program, value] of rows) if (w === what && s === size) (byProgram[program] ??= []).push(value);
   const ours = median(byProgram.quillmere ?? []);
-  const peers = Object.entries(byProgram).filter(([p]) => p !== 'quillmere').map(([p, v]) => [p, median(v)]);
+  const peers = Object.entries(byProgram).filter(([p]) => p !== 'quillmere' && p !== 'floor').map(([p, v]) => [p, median(v)]);
   peers.sort((a, b) => a[1] - b[1]);
   const [peer, theirs] = peers[0] ?? ['-', undefined];
   const ratio = ours !== undefined && theirs !== undefined && Number.isFinite(theirs) && Number.isFinite(ours)
     ? `${(ours / theirs).toFixed(2)}x` : '-';
   const all = peers.map(([p, v]) => `${p} ${show(what, v)}`).join(', ');
+  const floor = median(byProgram.floor ?? []);
+  if (floor !== undefined && Number.isFinite(floor) && Number.isFinite(theirs ?? NaN)) {
+    console.log(`${`${name} floor`.padEnd(11)} | ${show(what, floor).padEnd(10)} | ${`${peer} ${show(what, theirs)}`.padEnd(21)} | ${(floor / theirs).toFixed(2)}x   (bare web view; quillmere ${Number.isFinite(ours) ? `${(ours / floor).toFixed(2)}x` : '-'} of it)`);
+  }
   console.log(`${name.padEnd(11)} | ${ours === undefined ? '-' : show(what, ours).padEnd(10)} | ${`${peer} ${theirs === undefined ? '-' : show(what, theirs)}`.padEnd(21)} | ${ratio}   (${all})`);
 }
 EOF

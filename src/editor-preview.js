@@ -126,7 +126,7 @@ async function runUpdate(drawing, html, reachFirstScreen) {
 
 // Shows the host's HTML in the preview. Gives `firstScreen`, settled once the preview's
 // visible part is drawn, and `done`, settled when the whole update is in (true) or a later
-// update or `stopPreviewDrawing` took over (false).
+// update or leaving the editor took over (false).
 export function drawPreviewHtml(html) {
   stopPreviewDrawing();
   const drawing = { cancelled: false };
@@ -138,16 +138,23 @@ export function drawPreviewHtml(html) {
   return drawing;
 }
 
-export function stopPreviewDrawing() {
+function stopPreviewDrawing() {
   if (currentDrawing) currentDrawing.cancelled = true;
   currentDrawing = null;
 }
 
-// In place of the document: a message such as a failed render's.
-export function showPreviewText(text) {
+// A hidden preview keeps no boxes, so showing it again costs no layout of a whole long
+// document in one go; the next entry draws it anew, a slice at a time.
+export function clearPreview() {
   stopPreviewDrawing();
   shownChunks = [];
-  preview.replaceChildren(document.createTextNode(text));
+  preview.replaceChildren();
+}
+
+// In place of the document: a message such as a failed render's.
+export function showPreviewText(text) {
+  clearPreview();
+  preview.append(document.createTextNode(text));
 }
 
 // Settles once no update of the preview is going on.

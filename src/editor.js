@@ -5,7 +5,7 @@ import {
   splitFromPointer, storedEditorSplit, trimHistoryToLimits,
 } from '/editor-safety.js';
 import { isTabKey } from '/keyboard-shortcuts.js';
-import { drawPreviewHtml, showPreviewText, stopPreviewDrawing } from '/editor-preview.js';
+import { clearPreview, drawPreviewHtml, showPreviewText } from '/editor-preview.js';
 import { documentState, rememberCleanEditorText, setDirty, setEditMode } from '/document-state.js';
 import { forgetSavedSelection } from '/format-toolbar.js';
 import { callHostCommand, editButton, hostBridge, messageOf, velloquin } from '/page-shell.js';
@@ -247,7 +247,7 @@ export function leaveEditMode() {
   previewRenderTimer = null;
   // A render still waiting for the host sees a newer number and drops its reply.
   previewRenderRequestId += 1;
-  stopPreviewDrawing();
+  clearPreview();
   setEditMode(false);
   velloquin.style.display = 'block';
   editModeContainer.style.display = 'none';

@@ -4,7 +4,7 @@ import { documentState } from '/document-state.js';
 import { markdownContent, velloquin } from '/page-shell.js';
 import { textElement, whenReadingViewDrawn } from '/reading-view.js';
 import { changeSlices, markedRecordOf, markTextNode, putBack, putBackInSight } from '/search-marks.js';
-import { nextTask } from '/sliced-drawing.js';
+import { nextTask, whenShown } from '/sliced-drawing.js';
 
 // ===================================================================================
 // Zoom and find
@@ -265,7 +265,11 @@ function putBackLastStale() {
 function showCurrentResult() {
   const mark = searchResults[currentResultIndex];
   mark.classList.add('search-highlight-current');
-  mark.scrollIntoView({ behavior: 'smooth', block: 'center' });
+  const scrollToMark = () => mark.scrollIntoView({ behavior: 'smooth', block: 'center' });
+  // Far down a long document the mark's part of the view may not be shown yet.
+  const shown = whenShown(mark);
+  if (shown) shown.then(() => { if (mark === searchResults[currentResultIndex]) scrollToMark(); });
+  else scrollToMark();
 }
 
 function navigateResults(direction) {

@@ -1,6 +1,6 @@
 import { hasLongMarkRun, hiddenMarkRanges } from '/combining-marks.js';
 import { scriptGlobal } from '/page-shell.js';
-import { sanitizeHTML, SANITIZER_CONFIG } from '/sanitiser.js';
+import { sanitizeHTML, sanitizeInPlace } from '/sanitiser.js';
 
 // -- Drawing in slices -------------------------------------------------------------
 
@@ -15,16 +15,33 @@ const NODES_PER_SANITIZER_CALL = 32;
 // Drawings still going on, by the container they fill.
 const drawingsByContainer = new Map();
 
-// The same configuration as sanitizeHTML, on nodes that it cleans where they are.
-let slicePurifier = null;
+// Laying out a slice costs several times its sanitising, and what is laid out stays in
+// memory: a document fully laid out at 10 MiB took 2 GB and a 50 MB one never finished. So
+// once the first screen is drawn and this much HTML is shown, further slices wait in the
+// view unrendered (their nodes whole, for find and the exports) and are shown, in order, as
+// the reader comes within a few screens of them or find goes to one of them.
+const SHOWN_AT_ONCE = 2 * 1024 * 1024;
+const SCREENS_AHEAD = 3;
+const SHOWING_BUDGET_MS = 8;
+const WAITING_CLASS = 'content-slice-waiting';
 
-function sanitizeInPlace(box) {
-  if (!slicePurifier) {
-    slicePurifier = scriptGlobal('DOMPurify')(window);
-    slicePurifier.setConfig({ ...SANITIZER_CONFIG, IN_PLACE: true });
-  }
-  slicePurifier.sanitize(box);
+// The waiting slices sit in one box at the end of the view, unrendered: each unrendered box
+// among the container's children cost every frame more (a frame took 6 ms with 250 of them and
+// 80 ms with 3,500), one box holding them all costs nothing. Its rule sits in a sheet of its
+// own, kept out of document.styleSheets and so out of the HTML export's copied rules: the
+// exported file shows every slice. Paper shows them all too.
+let waitingSheetAdopted = false;
+function adoptWaitingSheet() {
+  if (waitingSheetAdopted) return;
+  waitingSheetAdopted = true;
+  const sheet = new CSSStyleSheet();
+  sheet.replaceSync(`@media screen { .${WAITING_CLASS} { display: none; } }`);
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
 }
+
+// What is shown of each container's document, by container: the box of slices still waiting,
+// with how much HTML each holds, and how much the shown ones hold.
+const viewsByContainer = new Map();
 
 export function nextTask() {
   return new Promise((resolve) => setTimeout(resolve, 0));
@@ -48,6 +65,9 @@ function htmlNodeSource(html) {
     return true;
   }
   return {
+    parsedLength() {
+      return Math.min(offset, html.length);
+    },
     hasMore() {
       return offset < html.length || Boolean(parser.body?.firstChild);
     },
@@ -119,6 +139,144 @@ function nextSanitizedSlice(source, deadline) {
   return total === 0 ? null : fragment;
 }
 
+function scrollerOf(container) {
+  return container.closest('.viewer') ?? document.documentElement;
+}
+
+function isRendered(container) {
+  return container.getClientRects().length > 0;
+}
+
+function newView(container) {
+  const view = {
+    container,
+    waitingBox: null,
+    waitingLengths: new Map(),
+    shownLength: 0,
+    target: null,
+    showing: false,
+    lastShown: null,
+    observer: null,
+    // Other panes' scrolling (the editor's) is no concern of this view.
+    onScroll: (event) => {
+      if (event?.type === 'scroll' && !event.target.contains?.(container)) return;
+      showWanted(view);
+    },
+  };
+  // Scrolling and a change of what is in sight (zoom, the editor left, a resize) both bring
+  // the reader nearer the waiting slices.
+  view.observer = new IntersectionObserver(() => showWanted(view), { root: scrollerOf(container), rootMargin: `0px 0px ${SCREENS_AHEAD * 100}% 0px` });
+  document.addEventListener('scroll', view.onScroll, { capture: true, passive: true });
+  window.addEventListener('resize', view.onScroll);
+  return view;
+}
+
+function dropView(container) {
+  const view = viewsByContainer.get(container);
+  if (!view) return;
+  viewsByContainer.delete(container);
+  view.observer.disconnect();
+  document.removeEventListener('scroll', view.onScroll, { capture: true });
+  window.removeEventListener('resize', view.onScroll);
+}
+
+function hasWaiting(view) {
+  return Boolean(view.waitingBox?.firstChild);
+}
+
+function wantsMore(view) {
+  if (!hasWaiting(view) || !isRendered(view.container)) return false;
+  if (view.target) return true;
+  const scroller = scrollerOf(view.container).getBoundingClientRect();
+  const bottom = view.lastShown?.getBoundingClientRect().bottom ?? scroller.top;
+  return bottom < scroller.bottom + SCREENS_AHEAD * scroller.height;
+}
+
+function watchLastShown(view, box) {
+  if (view.lastShown) view.observer.unobserve(view.lastShown);
+  view.lastShown = box;
+  view.observer.observe(box);
+}
+
+// Shows waiting slices, one frame's budget at a time, while the reader is near them or a
+// find waits for one.
+function showWanted(view) {
+  if (view.showing || !wantsMore(view)) return;
+  view.showing = true;
+  requestAnimationFrame(function showSome() {
+    if (viewsByContainer.get(view.container) !== view) return;
+    const deadline = performance.now() + SHOWING_BUDGET_MS;
+    do {
+      // The first waiting slice goes just before the waiting box: the order of all nodes stays.
+      const box = view.waitingBox.firstChild;
+      view.waitingBox.before(box);
+      view.shownLength += view.waitingLengths.get(box);
+      view.waitingLengths.delete(box);
+      watchLastShown(view, box);
+      if (box === view.target) {
+        view.target = null;
+        view.whenTargetShown?.();
+      }
+      // Laid out here, so that the budget counts its layout.
+      void box.offsetHeight;
+    } while (wantsMore(view) && performance.now() < deadline);
+    if (wantsMore(view)) {
+      requestAnimationFrame(showSome);
+      return;
+    }
+    view.showing = false;
+  });
+}
+
+// Whether the next slice waits unrendered: always after a waiting one, so that the shown
+// slices stay the document's beginning.
+function nextSliceWaits(view, hasFirstScreen) {
+  return hasWaiting(view) || (hasFirstScreen && view.shownLength >= SHOWN_AT_ONCE);
+}
+
+// Puts a new slice box at the end of the container's view, shown or waiting. No look at the
+// layout here: that would lay out the view once a slice, at a cost that grows with the
+// waiting slices; the observer and the scroll events call when the reader comes near.
+function placeSlice(view, box, length, waits) {
+  if (!waits) {
+    view.shownLength += length;
+    watchLastShown(view, box);
+    view.container.append(box);
+    return;
+  }
+  if (!view.waitingBox) {
+    adoptWaitingSheet();
+    view.waitingBox = document.createElement('div');
+    view.waitingBox.className = WAITING_CLASS;
+    view.container.append(view.waitingBox);
+  }
+  view.waitingLengths.set(box, length);
+  view.waitingBox.append(box);
+}
+
+// Settles once the slice holding `node` is shown; null when it is shown already.
+export function whenShown(node) {
+  for (const [container, view] of viewsByContainer) {
+    if (!container.contains(node)) continue;
+    if (!view.waitingBox?.contains(node)) return null;
+    let box = node;
+    while (box.parentNode !== view.waitingBox) box = box.parentNode;
+    // The latest wish wins: an older one settles when this one does.
+    view.target = box;
+    const shown = new Promise((resolve) => {
+      const before = view.whenTargetShown;
+      view.whenTargetShown = () => {
+        view.whenTargetShown = null;
+        before?.();
+        resolve();
+      };
+    });
+    showWanted(view);
+    return shown;
+  }
+  return null;
+}
+
 function fillsScreen(container) {
   if (container.getClientRects().length === 0) return true;
   return container.getBoundingClientRect().bottom >= window.innerHeight;
@@ -128,9 +286,13 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
   const source = htmlNodeSource(html);
   let isFirstSlice = true;
   let hasFirstScreen = false;
+  let view = null;
+  let parsedBefore = 0;
   while (!drawing.cancelled) {
     const slice = nextSanitizedSlice(source, performance.now() + SLICE_BUDGET_MS);
     if (slice) {
+      const length = source.parsedLength() - parsedBefore;
+      parsedBefore += length;
       boundCombiningMarks(slice);
       const nodes = [...slice.childNodes];
       // Each slice in a box of its own: a new slice then costs layout for itself only,
@@ -138,8 +300,12 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
       const box = document.createElement('div');
       box.className = 'content-slice';
       box.append(slice);
-      if (isFirstSlice) container.replaceChildren(box);
-      else container.append(box);
+      if (isFirstSlice) {
+        container.replaceChildren();
+        view = newView(container);
+        viewsByContainer.set(container, view);
+      }
+      placeSlice(view, box, length, nextSliceWaits(view, hasFirstScreen));
       isFirstSlice = false;
       decoration?.addSlice(nodes);
       await decoration?.drawDiagrams(() => !drawing.cancelled);
@@ -157,6 +323,7 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
   }
   if (drawing.cancelled) return false;
   if (isFirstSlice) container.replaceChildren();
+  if (view) showWanted(view);
   return true;
 }
 
@@ -169,6 +336,7 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
 // container took over (false).
 export function drawSanitizedHtml(container, html, decoration = null) {
   cancelDrawing(container);
+  dropView(container);
   const drawing = { cancelled: false };
   if (!scriptGlobal('DOMPurify')) {
     container.innerHTML = sanitizeHTML(html);
@@ -186,6 +354,7 @@ export function drawSanitizedHtml(container, html, decoration = null) {
 }
 
 export function cancelDrawing(container) {
+  dropView(container);
   const drawing = drawingsByContainer.get(container);
   if (!drawing) return;
   drawing.cancelled = true;

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/gobject_ptr.hpp"
@@ -9,50 +10,132 @@
 namespace quillmere::framework {
 namespace {
 
-bool read_exactly(GInputStream* stream, char* into, size_t size) {
-  gsize read = 0;
-  return g_input_stream_read_all(stream, into, size, &read, nullptr, nullptr) && read == size;
-}
+// Reads the body's fields in order, never trusting a length beyond what the body holds.
+class BodyReader {
+ public:
+  BodyReader(GInputStream* stream, size_t told_size) : stream_(stream), left_(told_size ? told_size : SIZE_MAX) {}
 
-// The rest of the stream into a text with padding after it. With `expected` (the body's length
-// when the request tells it) the first step already reads past the end, so a told length costs
-// one read and no copy.
-std::string read_rest(GInputStream* stream, size_t expected) {
-  std::string text;
-  size_t used = 0;
-  for (size_t step = expected + (1 << 16);; step = std::min<size_t>(step * 2, 1 << 26)) {
-    text.resize(used + step + simdjson::SIMDJSON_PADDING);
-    gsize read = 0;
-    if (!g_input_stream_read_all(stream, text.data() + used, step, &read, nullptr, nullptr)) read = 0;
-    used += read;
-    if (read < step) break;
+  // The next field's length: nothing at the body's end, false when the body stops inside it.
+  bool next_length(std::optional<uint32_t>& size) {
+    unsigned char bytes[4];
+    const size_t got = read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    size.reset();
+    if (got == sizeof bytes) size = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    return got == 0 || got == sizeof bytes;
   }
-  text.resize(used);
-  return text;
-}
+
+  // One field of `size` bytes into `into`, with `padding` bytes of spare capacity after it.
+  bool field(uint32_t size, std::string& into, size_t padding = 0) {
+    if (left_ != SIZE_MAX && size > left_) return false;
+    // Grown step by step when the body's length is not told, so a false length costs one step.
+    constexpr size_t step = size_t{1} << 24;
+    for (size_t done = 0; done < size;) {
+      const size_t part = left_ == SIZE_MAX ? std::min<size_t>(size - done, step) : size;
+      into.reserve(done + part + padding);
+      into.resize(done + part);
+      if (read(into.data() + done, part) != part) return false;
+      done += part;
+    }
+    into.reserve(size + padding);
+    return true;
+  }
+
+  bool field(std::string& into, size_t padding = 0) {
+    std::optional<uint32_t> size;
+    return next_length(size) && size && field(*size, into, padding);
+  }
+
+ private:
+  size_t read(char* into, size_t size) {
+    gsize read = 0;
+    if (!g_input_stream_read_all(stream_, into, size, &read, nullptr, nullptr)) return 0;
+    if (left_ != SIZE_MAX) left_ -= std::min<size_t>(read, left_);
+    return read;
+  }
+
+  GInputStream* stream_;
+  size_t left_;  // SIZE_MAX when the body's length is not told
+};
 
 }  // namespace
 
 std::optional<BridgeMessage> read_bridge_message(GInputStream* body, size_t body_size) {
-  unsigned char length[4];
-  if (!body || !read_exactly(body, reinterpret_cast<char*>(length), sizeof length)) return std::nullopt;
-  const uint32_t name_size = length[0] | length[1] << 8 | length[2] << 16 | static_cast<uint32_t>(length[3]) << 24;
+  if (!body) return std::nullopt;
+  BodyReader reader(body, body_size);
   BridgeMessage message;
-  message.name.resize(name_size);
-  if (!read_exactly(body, message.name.data(), name_size)) return std::nullopt;
-  message.payload = read_rest(body, body_size > 4 + name_size ? body_size - 4 - name_size : 0);
+  if (!reader.field(message.name) || !reader.field(message.payload, simdjson::SIMDJSON_PADDING)) return std::nullopt;
+  for (;;) {
+    std::optional<uint32_t> key_size;
+    if (!reader.next_length(key_size)) return std::nullopt;
+    if (!key_size) break;
+    TextMember member;
+    if (!reader.field(*key_size, member.key) || !reader.field(member.text)) return std::nullopt;
+    message.texts.push_back(std::move(member));
+  }
   return message;
 }
 
-void finish_bridge_request(WebKitURISchemeRequest* request, std::string_view origin, bool ok, std::string text) {
+namespace {
+
+// The whole body. With its length told, the first read already reaches past the end.
+std::optional<std::string> read_piece(GInputStream* body, size_t body_size) {
+  if (!body) return std::nullopt;
+  std::string piece;
+  for (size_t step = body_size + 1;; step = std::max<size_t>(step, 1 << 20)) {
+    const size_t used = piece.size();
+    piece.resize(used + step);
+    gsize read = 0;
+    if (!g_input_stream_read_all(body, piece.data() + used, step, &read, nullptr, nullptr)) return std::nullopt;
+    piece.resize(used + read);
+    if (read < step) break;
+  }
+  if (piece.empty()) return std::nullopt;
+  return piece;
+}
+
+// Bytes over the text itself, which they own from then on.
+GBytes* bytes_of(std::string text) {
   const gsize size = text.size();
   auto* heap = new std::string(std::move(text));
-  GBytes* body = g_bytes_new_with_free_func(heap->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
-  g_bytes_unref(body);
+  return g_bytes_new_with_free_func(heap->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
+}
+
+}  // namespace
+
+bool BodyPieces::add(const std::string& call, GInputStream* body, size_t body_size) {
+  std::optional<std::string> piece = read_piece(body, body_size);
+  if (!piece) return false;
+  pieces_[call].push_back(std::move(*piece));
+  return true;
+}
+
+std::optional<BridgeMessage> BodyPieces::finish(const std::string& call, GInputStream* body, size_t body_size) {
+  const auto found = pieces_.find(call);
+  if (found == pieces_.end()) return std::nullopt;
+  std::vector<std::string> pieces = std::move(found->second);
+  pieces_.erase(found);
+  std::optional<std::string> last = read_piece(body, body_size);
+  if (!last) return std::nullopt;
+  pieces.push_back(std::move(*last));
+  GObjectPtr<GInputStream> whole(g_memory_input_stream_new());
+  size_t whole_size = 0;
+  for (std::string& piece : pieces) {
+    whole_size += piece.size();
+    GBytes* bytes = bytes_of(std::move(piece));
+    g_memory_input_stream_add_bytes(G_MEMORY_INPUT_STREAM(whole.get()), bytes);
+    g_bytes_unref(bytes);
+  }
+  return read_bridge_message(whole.get(), whole_size);
+}
+
+void finish_bridge_request(WebKitURISchemeRequest* request, std::string_view origin, ReplyKind kind, std::string body) {
+  const gsize size = body.size();
+  GBytes* bytes = bytes_of(std::move(body));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
-  webkit_uri_scheme_response_set_status(response.get(), ok ? 200 : 500, nullptr);
-  const char* type = ok ? "application/json" : "text/plain; charset=utf-8";
+  webkit_uri_scheme_response_set_status(response.get(), kind == ReplyKind::refusal ? 500 : 200, nullptr);
+  const char* type = kind == ReplyKind::json ? "application/json" : "text/plain; charset=utf-8";
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(origin).c_str());

@@ -1,14 +1,19 @@
 #pragma once
-// The page's calls travel as POST requests of the bridge scheme, as bytes both ways: the request
-// body is the call's name (its UTF-8 byte length in 4 bytes, little-endian, then the name) and
-// then its payload; the response body is the reply, status 200 for a JSON value and any other
-// status for a refusal's plain message text.
+// The page's calls travel as POST requests of the bridge scheme, as bytes both ways. The request
+// body holds length-prefixed fields (each length 4 bytes, little-endian): the call's name, its
+// payload, then any number of text members, each a key and its UTF-8 text. The response body is
+// the reply: status 200 with a JSON value or, as text/plain, a string value's own UTF-8; any
+// other status for a refusal's plain message text.
 
 #include <webkit2/webkit2.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/command_call.hpp"
 
 namespace quillmere::framework {
 
@@ -17,13 +22,28 @@ inline constexpr std::string_view bridge_scheme = "ipc";
 struct BridgeMessage {
   std::string name;
   std::string payload;  // with room for the JSON parser's read-ahead after it
+  std::vector<TextMember> texts;
 };
 
-// Nothing when the body is missing or shorter than its name's length says. `body_size` is the
-// length the request gives for its body, 0 when it gives none.
+// Nothing when the body is missing or a field is shorter than its length says. `body_size` is
+// the length the request gives for its body, 0 when it gives none.
 std::optional<BridgeMessage> read_bridge_message(GInputStream* body, size_t body_size);
 
+// A long body comes in pieces, each a request of its own, so the web view never holds all of it
+// at once (it keeps about twice a request's body until the request is answered). The pieces of
+// one call are kept here, in order, until the call's last request brings the rest.
+class BodyPieces {
+ public:
+  // False when the body cannot be read in full.
+  bool add(const std::string& call, GInputStream* body, size_t body_size);
+  // The message of the kept pieces followed by this last part; the call's pieces are dropped.
+  std::optional<BridgeMessage> finish(const std::string& call, GInputStream* body, size_t body_size);
+
+ private:
+  std::unordered_map<std::string, std::vector<std::string>> pieces_;
+};
+
 // Answers the request with the reply's bytes, readable by the page of `origin` only.
-void finish_bridge_request(WebKitURISchemeRequest* request, std::string_view origin, bool ok, std::string text);
+void finish_bridge_request(WebKitURISchemeRequest* request, std::string_view origin, ReplyKind kind, std::string body);
 
 }  // namespace quillmere::framework

@@ -5,28 +5,43 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/host_app_handle.hpp"
 
 namespace quillmere::framework {
 
-// The call's argument payload: normally the JSON text of the page's argument object, or a byte body.
-// JSON text is kept with spare capacity after it so a parser that reads ahead needs no copy.
+// A string member of the page's argument object sent beside its JSON text as its own UTF-8, so
+// a long text is neither escaped nor parsed. Not checked as UTF-8 by the transport.
+struct TextMember {
+  std::string key;
+  std::string text;
+};
+
+// The call's argument payload: normally the JSON text of the page's argument object and any text
+// members taken out of it, or a byte body. JSON text is kept with spare capacity after it so a
+// parser that reads ahead needs no copy.
 struct CommandPayload {
   enum class Kind { json, bytes };
   Kind kind = Kind::json;
   std::string data;
+  std::vector<TextMember> texts = {};
 };
 
-// Answered exactly once, from any thread: success with a JSON text, or failure with a message text.
+// How a call was answered: a JSON value, a string value as its UTF-8 text, or a refusal's message.
+enum class ReplyKind { json, text, refusal };
+
+// Answered exactly once, from any thread.
 class CommandReply {
  public:
-  using Sink = std::function<void(bool ok, std::string text)>;
+  using Sink = std::function<void(ReplyKind kind, std::string body)>;
 
   explicit CommandReply(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
 
-  void resolve(std::string json_text) const { answer(true, std::move(json_text)); }
-  void reject(std::string message) const { answer(false, std::move(message)); }
+  void resolve(std::string json_text) const { answer(ReplyKind::json, std::move(json_text)); }
+  // A string value; the text must be valid UTF-8.
+  void resolve_text(std::string text) const { answer(ReplyKind::text, std::move(text)); }
+  void reject(std::string message) const { answer(ReplyKind::refusal, std::move(message)); }
   bool answered() const { return state_->answered.load(); }
 
  private:
@@ -36,9 +51,9 @@ class CommandReply {
     std::atomic<bool> answered{false};
   };
 
-  void answer(bool ok, std::string text) const {
+  void answer(ReplyKind kind, std::string body) const {
     if (state_->answered.exchange(true)) return;
-    state_->sink(ok, std::move(text));
+    state_->sink(kind, std::move(body));
   }
 
   std::shared_ptr<State> state_;

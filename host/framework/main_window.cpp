@@ -21,9 +21,9 @@ namespace {
 CommandReply reply_for(WebKitURISchemeRequest* request) {
   auto pending = std::shared_ptr<WebKitURISchemeRequest>(
       WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), [](WebKitURISchemeRequest* r) { g_object_unref(r); });
-  return CommandReply([pending](bool ok, std::string text) {
-    run_on_main([pending, ok, text = std::move(text)]() mutable {
-      finish_bridge_request(pending.get(), page_origin, ok, std::move(text));
+  return CommandReply([pending](ReplyKind kind, std::string body) {
+    run_on_main([pending, kind, body = std::move(body)]() mutable {
+      finish_bridge_request(pending.get(), page_origin, kind, std::move(body));
     });
   });
 }
@@ -117,6 +117,10 @@ MainWindow::MainWindow(std::weak_ptr<AppCore> core, const MainWindowSettings& se
   create_web_view();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show(GTK_WIDGET(web_view_));
+  // A hidden window allocates nothing, so the page would lay out at 0 x 0 until it is shown and
+  // then again at its size. At its size from the start, the first screen it draws is the one shown.
+  GtkAllocation allocation{0, 0, settings.width, settings.height};
+  gtk_widget_size_allocate(GTK_WIDGET(web_view_), &allocation);
   connect_signals();
   webkit_web_view_load_uri(web_view_, page_uri_.c_str());
   if (settings.visible_at_creation) show();
@@ -279,15 +283,31 @@ bool MainWindow::is_from_page(WebKitURISchemeRequest* request) const {
 void MainWindow::on_bridge_request(WebKitURISchemeRequest* request) {
   CommandReply answer = reply_for(request);
   auto app = core_.lock();
-  std::optional<BridgeMessage> message;
-  if (app && is_from_page(request)) {
-    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const goffset size = headers ? soup_message_headers_get_content_length(headers) : 0;
-    GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
-    message = read_bridge_message(body.get(), size > 0 ? static_cast<size_t>(size) : 0);
+  // "/<kind>", or "/<kind>/<call>" for the last part of a body sent in pieces ("/piece/<call>").
+  std::string_view kind = webkit_uri_scheme_request_get_path(request);
+  const std::size_t call_at = kind.find('/', 1);
+  const std::string pieced_call(call_at == std::string_view::npos ? std::string_view() : kind.substr(call_at + 1));
+  kind = kind.substr(0, call_at);
+  if (!app || !is_from_page(request) || (call_at != std::string_view::npos && pieced_call.empty())) {
+    answer.reject("message refused");
+    return;
   }
-  const std::string_view kind = webkit_uri_scheme_request_get_path(request);
-  if (!message || (kind != "/framework" && kind != "/command" && kind != "/bytes")) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const goffset told = headers ? soup_message_headers_get_content_length(headers) : 0;
+  const size_t size = told > 0 ? static_cast<size_t>(told) : 0;
+  GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+  if (kind == "/piece") {
+    if (pieced_call.empty() || !body_pieces_.add(pieced_call, body.get(), size))
+      answer.reject("message refused");
+    else
+      answer.resolve("null");
+    return;
+  }
+  std::optional<BridgeMessage> message =
+      pieced_call.empty() ? read_bridge_message(body.get(), size) : body_pieces_.finish(pieced_call, body.get(), size);
+  // Only a command's argument object has text members.
+  if (!message || (kind != "/framework" && kind != "/command" && kind != "/bytes") ||
+      (kind != "/command" && !message->texts.empty())) {
     answer.reject("message refused");
     return;
   }
@@ -296,7 +316,7 @@ void MainWindow::on_bridge_request(WebKitURISchemeRequest* request) {
     return;
   }
   CommandPayload payload{kind == "/bytes" ? CommandPayload::Kind::bytes : CommandPayload::Kind::json,
-                         std::move(message->payload)};
+                         std::move(message->payload), std::move(message->texts)};
   CommandCall call{message->name, std::move(payload), answer, HostAppHandle(app)};
   if (!app->dispatcher || !app->dispatcher(std::move(call))) answer.reject("Command " + message->name + " not found");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -121,6 +122,36 @@ TEST_F(MarkdownOracle, markdown_files_under_usr_share_doc_agree) {
     expect_agreement(it->path().string(), read_file(it->path().string()));
   }
   RecordProperty("files", files);
+}
+
+// Without link reference or footnote definitions, blocks are written while the rest is parsed,
+// once the tree holds a few thousand; a megabytes-long document hands over many times.
+TEST_F(MarkdownOracle, long_documents_without_definitions_agree_when_written_as_they_are_parsed) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/doc", error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (error) break;
+    if (it->is_regular_file(error) && it->path().extension() == ".md") paths.push_back(it->path().string());
+  }
+  std::sort(paths.begin(), paths.end());
+  std::string files;
+  for (const std::string& path : paths) {
+    const std::string text = read_file(path);
+    if (text.find("]:") == std::string::npos) files += text + "\n\n";
+  }
+  std::string fixtures;
+  for (const std::string& document : fixture_documents())
+    if (document.find("]:") == std::string::npos) fixtures += document + "\n\n";
+  std::string repeated;
+  while (repeated.size() < (1 << 20)) repeated += fixtures;
+  for (const auto& [name, text] : {std::pair{"Markdown files", files}, std::pair{"fixture documents", repeated}}) {
+    ASSERT_GT(text.size(), 1u << 20) << name;
+    const std::string streamed = markdown::render_html(text);
+    // An unused definition at the end makes the whole tree be built first.
+    EXPECT_TRUE(streamed == markdown::render_html(text + "[never used]: /x\n")) << name;
+    expect_agreement(name, text);
+  }
 }
 
 }  // namespace

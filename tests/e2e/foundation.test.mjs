@@ -61,6 +61,40 @@ test('the page shows the window and talks to the host', async (t) => {
     assert.match(nested.rejected, /^invalid args `filePath` for command `read_file_content`: /);
   });
 
+  // Long strings travel beside the argument object's JSON text, as their own UTF-8.
+  await t.test('long strings arrive whole, and a refused one reads as it would inside JSON', async () => {
+    const result = await inPage(driver, `
+      const long = 'a "quoted" \\\\ line\\n\\u0001 café 漢字 😀 '.repeat(200);
+      const greeting = await hostBridge.callHostCommand('greet', { name: long, extra: [1] });
+      const html = await hostBridge.callHostCommand('parse_markdown', { markdownContent: '# ' + 'x'.repeat(2000) });
+      const refusal = async (args) => hostBridge.callHostCommand('export_docx_file', args).then(() => 'resolved', (text) => text);
+      const loneSurrogate = await hostBridge.callHostCommand('greet', { name: 'x'.repeat(2000) + '\\ud800' }).then(() => 'resolved', (text) => text);
+      return {
+        whole: greeting === 'Hello, ' + long + '! Quillmere is ready.',
+        heading: html === '<h1>' + 'x'.repeat(2000) + '</h1>\\n',
+        asText: await refusal({ filePath: '/tmp/never.docx', docxBytes: long }),
+        asJson: await refusal({ filePath: '/tmp/never.docx', docxBytes: long.slice(0, 1023) }),
+        loneSurrogate,
+      };`);
+    assert.equal(result.value.whole, true);
+    assert.equal(result.value.heading, true);
+    assert.match(result.value.asText, /^invalid args `docxBytes` for command `export_docx_file`: invalid type: string "a \\"quoted\\" \\\\ line\\n\\u0001 café/);
+    assert.equal(result.value.asText, result.value.asJson);
+    // JSON text keeps a lone surrogate as an escape, which the host refuses as no string.
+    assert.match(result.value.loneSurrogate, /^invalid args `name` for command `greet`: invalid type: string "x+…", expected a string$/);
+  });
+
+  // Bodies over a few megabytes go in several requests and are put together by the host.
+  await t.test('a body sent in pieces arrives whole, and a refusal still reaches the page', async () => {
+    const result = await inPage(driver, `
+      const name = ('é漢' + 'x'.repeat(997)).repeat(9000);
+      const greeting = await hostBridge.callHostCommand('greet', { name });
+      const bytes = await hostBridge.callHostCommand('read_file_content', new Uint8Array(9 << 20)).then(() => 'resolved', (text) => text);
+      return { whole: greeting === 'Hello, ' + name + '! Quillmere is ready.', bytes };`);
+    assert.equal(result.value.whole, true);
+    assert.match(result.value.bytes, /used a bytes payload/);
+  });
+
   await t.test('an inline script added to the page does not run, a data: image loads', async () => {
     const result = await inPage(driver, `
       const script = document.createElement('script');

@@ -176,3 +176,57 @@ test('long and costly documents', async (t) => {
     assert.deepEqual(result.value, { loaded: true, coloured: [false, true], timersRan: true });
   });
 });
+
+test('a very long document leaves its far part unrendered until the reader or find comes to it', async (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-far-'));
+  const app = await startQuillmere();
+  t.after(async () => {
+    await app.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+  await app.driver.manage().setTimeouts({ script: 300000 });
+  // About 3 MB of HTML: more than the view lays out at once.
+  const paragraph = (index) => `Paragraph ${index} of a long report, with *some* emphasis and plain words after it.\n\n`;
+  const body = Array.from({ length: 36000 }, (_, index) => paragraph(index)).join('');
+  const file = writeDocument(folder, 'far.md', `# Far\n\n${body}The farewellword closes it.\n`);
+  const result = await inPage(app.driver, `
+    const { loadMarkdownFile } = await import('/main.js');
+    const content = document.getElementById('markdown-content');
+    const viewer = document.getElementById('velloquin');
+    const frames = async (count) => {
+      for (let index = 0; index < count; index += 1) await new Promise((resolve) => requestAnimationFrame(resolve));
+    };
+    const paragraphs = () => [...content.querySelectorAll('p')];
+    const rendered = () => paragraphs().filter((paragraph) => paragraph.getClientRects().length > 0).length;
+    const loaded = await loadMarkdownFile(args[0]);
+    await frames(5);
+    const afterLoad = { rendered: rendered(), paragraphs: paragraphs().length, text: content.textContent.includes('farewellword') };
+    viewer.scrollTop = viewer.scrollHeight;
+    await frames(10);
+    const afterScroll = rendered();
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true }));
+    const input = document.querySelector('.search-input');
+    input.value = 'farewellword';
+    input.dispatchEvent(new Event('input'));
+    const markInSight = () => {
+      const mark = content.querySelector('.search-highlight-current');
+      if (!mark || mark.getClientRects().length === 0) return false;
+      const box = mark.getBoundingClientRect();
+      const sight = viewer.getBoundingClientRect();
+      return box.top >= sight.top && box.bottom <= sight.bottom;
+    };
+    for (let waited = 0; !markInSight() && waited < 60000; waited += 100) await new Promise((resolve) => setTimeout(resolve, 100));
+    const counter = document.querySelector('.search-counter').textContent;
+    const found = { markInSight: markInSight() || 'not in sight', allRendered: rendered() === paragraphs().length };
+    document.querySelector('.search-close').click();
+    return { loaded, afterLoad, afterScroll, counter, ...found };`, file);
+  const { loaded, afterLoad, afterScroll, counter, markInSight, allRendered } = result.value;
+  assert.equal(loaded, true);
+  assert.equal(afterLoad.text, true, 'the whole text is in the view');
+  assert.equal(afterLoad.paragraphs, 36001);
+  assert.ok(afterLoad.rendered < afterLoad.paragraphs - 1000, `${afterLoad.rendered} of ${afterLoad.paragraphs} paragraphs rendered after the load`);
+  assert.ok(afterScroll > afterLoad.rendered, `scrolling to the bottom rendered ${afterScroll} paragraphs, was ${afterLoad.rendered}`);
+  assert.equal(counter, '1/1');
+  assert.equal(markInSight, true);
+  assert.equal(allRendered, true, 'find rendered the document up to its match');
+});

@@ -8,6 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { startQuillmere } from './harness.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const PROGRAM = path.resolve(here, '../../build/quillmere_hidden_page');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -38,4 +40,16 @@ test('a window the page never shows is shown after 10 seconds, with a log entry'
   assert.notEqual(visibleWindows(program.pid), '', 'shown by the fallback');
   assert.ok(elapsed >= 10000, `shown after ${elapsed} ms`);
   assert.match(fs.readFileSync(log, 'utf8'), /^\[\d+\] 首屏未在 10 秒内就绪，使用窗口显示兜底。\n$/);
+});
+
+// Laid out at 0 x 0 until shown, the page would take any start for its first screen and lay
+// everything out again once the window appears.
+test('while the window is hidden, the page is laid out at the window\'s size', async (t) => {
+  const app = await startQuillmere({ env: { QUILLMERE_E2E_PROGRAM: PROGRAM } });
+  t.after(() => app.stop());
+  const [width, height, visibility] = await app.driver.executeScript(
+    'return [window.innerWidth, window.innerHeight, document.visibilityState];',
+  );
+  assert.equal(visibility, 'hidden');
+  assert.deepEqual([width, height], [1200, 800]);
 });

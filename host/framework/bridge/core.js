@@ -1,7 +1,7 @@
 // The page's bridge to the host, injected before any page script into the top frame only. Calls
-// travel as bytes over the bridge scheme (name, then payload; see bridge_transport.hpp) and
-// replies come back as UTF-8 JSON; a refusal reaches the page as the host's plain message text,
-// never as an Error object.
+// travel as bytes over the bridge scheme (see bridge_transport.hpp) and replies come back as
+// UTF-8, JSON or a string's own text; a refusal reaches the page as the host's plain message
+// text, never as an Error object.
 (() => {
   'use strict';
   const post = window.fetch.bind(window);
@@ -10,39 +10,79 @@
     throw error && typeof error.message === 'string' ? error.message : String(error);
   };
 
-  // The body: the name's byte length, the name, then the payload (bytes, or a text written as UTF-8
-  // straight into the body, at most three bytes for each UTF-16 unit).
-  function messageBody(name, payload) {
-    const nameBytes = encoder.encode(name);
-    const start = 4 + nameBytes.length;
-    const isText = typeof payload === 'string';
-    const body = new Uint8Array(start + (isText ? payload.length * 3 : payload.length));
-    new DataView(body.buffer).setUint32(0, nameBytes.length, true);
-    body.set(nameBytes, 4);
-    if (!isText) {
-      body.set(payload, start);
-      return body;
+  // Strings at least this long travel beside the argument object's JSON text as their own UTF-8.
+  const TEXT_MEMBER_LENGTH = 1024;
+
+  // The argument object's JSON text and its long strings. A string with a lone surrogate stays in
+  // the JSON text, whose escapes keep it as it is; UTF-8 cannot.
+  function splitArguments(args) {
+    const isPlainObject = args !== null && typeof args === 'object' && !Array.isArray(args) &&
+      [Object.prototype, null].includes(Object.getPrototypeOf(args)) && typeof args.toJSON !== 'function';
+    if (!isPlainObject) return { json: JSON.stringify(args ?? {}) ?? 'null', texts: [] };
+    const rest = {};
+    const texts = [];
+    for (const key of Object.keys(args)) {
+      const value = args[key];
+      if (typeof value === 'string' && value.length >= TEXT_MEMBER_LENGTH && value.isWellFormed()) texts.push([key, value]);
+      else rest[key] = value;
     }
-    return body.subarray(0, start + encoder.encodeInto(payload, body.subarray(start)).written);
+    return { json: JSON.stringify(rest), texts };
   }
 
-  async function send(kind, name, payload) {
-    const body = messageBody(name, payload);
-    const response = await post(`ipc://localhost/${kind}`, { method: 'POST', body }).catch(asPlainText);
-    if (response.status === 200) return response.json();
-    throw await response.text();
+  // The body: length-prefixed fields (see bridge_transport.hpp). Texts are written as UTF-8
+  // straight into the body, at most three bytes for each UTF-16 unit.
+  function messageBody(name, payload, texts = []) {
+    const fields = [name, payload];
+    for (const [key, text] of texts) fields.push(key, text);
+    let room = 0;
+    for (const field of fields) room += 4 + (typeof field === 'string' ? field.length * 3 : field.length);
+    const body = new Uint8Array(room);
+    const lengths = new DataView(body.buffer);
+    let at = 0;
+    for (const field of fields) {
+      let written = field.length;
+      if (typeof field === 'string') written = encoder.encodeInto(field, body.subarray(at + 4)).written;
+      else body.set(field, at + 4);
+      lengths.setUint32(at, written, true);
+      at += 4 + written;
+    }
+    return body.subarray(0, at);
+  }
+
+  // Bodies longer than this go in pieces of this size, so the web view never holds a whole long
+  // body (it keeps about twice what each request carries until that request is answered).
+  const PIECE_BYTES = 2 << 20;
+  let piecedCalls = 0;
+
+  async function deliver(path, body) {
+    const response = await post(`ipc://localhost/${path}`, { method: 'POST', body }).catch(asPlainText);
+    if (response.status !== 200) throw await response.text();
+    return response;
+  }
+
+  async function send(kind, name, payload, texts) {
+    let body = messageBody(String(name), payload, texts);
+    let path = kind;
+    if (body.length > PIECE_BYTES) {
+      const call = String((piecedCalls += 1));
+      for (; body.length > PIECE_BYTES; body = body.subarray(PIECE_BYTES)) await deliver(`piece/${call}`, body.subarray(0, PIECE_BYTES));
+      path = `${kind}/${call}`;
+    }
+    const response = await deliver(path, body);
+    return response.headers.get('Content-Type') === 'application/json' ? response.json() : response.text();
   }
 
   function framework(operation, options) {
-    return send('framework', String(operation), JSON.stringify(options ?? {}));
+    return send('framework', operation, JSON.stringify(options ?? {}));
   }
 
   function callHostCommand(command, args) {
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
       const bytes = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-      return send('bytes', String(command), bytes);
+      return send('bytes', command, bytes);
     }
-    return send('command', String(command), JSON.stringify(args ?? {}) ?? 'null');
+    const { json, texts } = splitArguments(args);
+    return send('command', command, json, texts);
   }
 
   const eventHandlers = new Map();

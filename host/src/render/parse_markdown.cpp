@@ -7,7 +7,7 @@
 namespace quillmere::render {
 
 std::string parse_markdown(std::string_view markdown_content) {
-  const std::string text = warn_suspicious_content(markdown_content);
+  const std::string_view text = warn_suspicious_content(markdown_content);
   return highlight::highlight_code_blocks(markdown::render_html(text));
 }
 

@@ -62,14 +62,14 @@ bool occurs_in(const SuspiciousPattern& pattern, std::string_view text) {
 
 }  // namespace
 
-std::string warn_suspicious_content(std::string_view text) {
+std::string_view warn_suspicious_content(std::string_view text) {
   for (const SuspiciousPattern& pattern : SUSPICIOUS_PATTERNS) {
     if (!occurs_in(pattern, text)) continue;
     std::string line = "Warning: Suspicious content detected in markdown: ";
     line += pattern.entry;
     write_diagnostic_line(line);
   }
-  return std::string(text);
+  return text;
 }
 
 }  // namespace quillmere::render

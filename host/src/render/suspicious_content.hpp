@@ -26,7 +26,8 @@ inline constexpr std::array<SuspiciousPattern, 5> SUSPICIOUS_PATTERNS = {{
 }};
 
 // Writes "Warning: Suspicious content detected in markdown: <entry>" to standard error once for
-// each entry found (however often), in table order, and returns a copy of the text.
-std::string warn_suspicious_content(std::string_view text);
+// each entry found (however often), in table order, and returns the text it was given (not a
+// copy: the text may be a whole document, and nothing changes it).
+std::string_view warn_suspicious_content(std::string_view text);
 
 }  // namespace quillmere::render

@@ -1,5 +1,7 @@
 #include "shell/command_arguments.hpp"
 
+#include "util/json_writer.hpp"
+
 namespace quillmere::shell {
 namespace {
 
@@ -18,24 +20,40 @@ std::string_view trimmed_token(simdjson::ondemand::value& value) {
   return token;
 }
 
-// At most the first QUOTED_CHARACTERS characters, then "…" when there were more; the payload
-// has been checked as UTF-8, so counting the bytes that begin a character counts characters.
-std::string first_characters(std::string_view text) {
+// The text's first `count` characters, or all of it; counting the bytes that begin a character
+// counts characters in UTF-8.
+std::string_view first_of(std::string_view text, std::size_t count) {
   std::size_t characters = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
-    if (characters++ == QUOTED_CHARACTERS) return std::string(text.substr(0, at)) + "…";
+    if (characters++ == count) return text.substr(0, at);
   }
-  return std::string(text);
+  return text;
+}
+
+// At most the first QUOTED_CHARACTERS characters, then "…" when there were more; the payload
+// has been checked as UTF-8.
+std::string first_characters(std::string_view text) {
+  const std::string_view start = first_of(text, QUOTED_CHARACTERS);
+  return start.size() < text.size() ? std::string(start) + "…" : std::string(text);
 }
 
 std::string in_backquotes(simdjson::ondemand::value& value) { return "`" + first_characters(trimmed_token(value)) + "`"; }
+
+std::string in_quotation_marks(std::string_view token) { return "\"" + first_characters(token) + "\""; }
 
 std::string in_quotation_marks(simdjson::ondemand::value& value) {
   std::string_view token = trimmed_token(value);
   token.remove_prefix(1);
   token.remove_suffix(1);
-  return "\"" + first_characters(token) + "\"";
+  return in_quotation_marks(token);
+}
+
+// The start of the text as the page's JSON.stringify writes it inside the quotation marks; one
+// character more than first_characters keeps is enough, as an escape only ever lengthens it.
+std::string as_json_token_start(std::string_view text) {
+  const std::string token = json::string_value(first_of(text, QUOTED_CHARACTERS + 1));
+  return token.substr(1, token.size() - 2);
 }
 
 // What was found, in the words of a JSON reader: "null", "boolean `true`", "integer `5`", ...
@@ -61,7 +79,7 @@ std::string found_description(simdjson::ondemand::value& value) {
 }  // namespace
 
 CommandArguments::CommandArguments(std::string_view command, const framework::CommandPayload& payload)
-    : command_(command), is_bytes_(payload.kind == framework::CommandPayload::Kind::bytes) {
+    : command_(command), is_bytes_(payload.kind == framework::CommandPayload::Kind::bytes), texts_(payload.texts) {
   if (is_bytes_) return;
   simdjson::error_code error;
   // The framework leaves room after the text for the parser's read-ahead; without it, copy.
@@ -96,7 +114,19 @@ Result<simdjson::ondemand::value> CommandArguments::member(std::string_view key)
   return value;
 }
 
+const framework::TextMember* CommandArguments::text_member(std::string_view key) const {
+  if (is_bytes_) return nullptr;
+  for (const auto& member : texts_)
+    if (member.key == key) return &member;
+  return nullptr;
+}
+
 Result<std::string_view> CommandArguments::text(std::string_view key) {
+  if (const framework::TextMember* member = text_member(key)) {
+    if (!simdjson::validate_utf8(member->text.data(), member->text.size()))
+      return invalid(key, simdjson::error_message(simdjson::UTF8_ERROR));
+    return std::string_view(member->text);
+  }
   auto found = member(key);
   if (!found) return found.failure();
   simdjson::ondemand::value& value = found.value();
@@ -108,6 +138,8 @@ Result<std::string_view> CommandArguments::text(std::string_view key) {
 }
 
 Result<std::vector<std::uint8_t>> CommandArguments::byte_list(std::string_view key) {
+  if (const framework::TextMember* member = text_member(key))
+    return invalid(key, "invalid type: string " + in_quotation_marks(as_json_token_start(member->text)) + ", expected a sequence");
   auto found = member(key);
   if (!found) return found.failure();
   simdjson::ondemand::value& value = found.value();

@@ -16,11 +16,13 @@ namespace quillmere::shell {
 
 class CommandArguments {
  public:
+  // Reads the payload in place, so it must outlive this object.
   CommandArguments(std::string_view command, const framework::CommandPayload& payload);
+  CommandArguments(std::string_view command, framework::CommandPayload&& payload) = delete;
   CommandArguments(const CommandArguments&) = delete;
   CommandArguments& operator=(const CommandArguments&) = delete;
 
-  // A JSON string member, unescaped; the view lives as long as this object.
+  // A string member, unescaped; the view lives as long as this object and its payload.
   Result<std::string_view> text(std::string_view key);
   // A JSON array of integers from 0 to 255.
   Result<std::vector<std::uint8_t>> byte_list(std::string_view key);
@@ -29,9 +31,12 @@ class CommandArguments {
   Failure invalid(std::string_view key, const std::string& reason) const;
   // The member's value, or the failure for a byte body, a payload that is no object or a missing key.
   Result<simdjson::ondemand::value> member(std::string_view key);
+  // The member sent beside the JSON text, if the key is one of those.
+  const framework::TextMember* text_member(std::string_view key) const;
 
   std::string command_;
   bool is_bytes_;
+  const std::vector<framework::TextMember>& texts_;
   simdjson::padded_string copy_;
   simdjson::ondemand::parser parser_;
   simdjson::ondemand::document document_;

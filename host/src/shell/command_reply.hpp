@@ -1,5 +1,7 @@
 #pragma once
-// What every command returns: the JSON text of its success value, or one message text.
+// What every command returns: its success value, or one message text.
+
+#include <simdjson.h>
 
 #include <optional>
 #include <string>
@@ -10,14 +12,25 @@
 
 namespace quillmere::shell {
 
-using CommandResult = Result<std::string>;
+// A JSON text, or a string value as its own UTF-8, which the page takes without a JSON parse.
+struct ReplyValue {
+  std::string body;
+  bool is_text = false;
+};
 
-inline CommandResult reply_text(std::string_view text) { return json::string_value(text); }
-inline CommandResult reply_null() { return std::string("null"); }
-inline CommandResult reply_optional_text(const std::optional<std::string>& text) {
-  return text ? json::string_value(*text) : std::string("null");
+using CommandResult = Result<ReplyValue>;
+
+inline CommandResult reply_json(std::string json_text) { return ReplyValue{std::move(json_text)}; }
+// A text that is not valid UTF-8 goes as JSON, whose writer mends each ill-formed sequence.
+inline CommandResult reply_text(std::string text) {
+  if (!simdjson::validate_utf8(text.data(), text.size())) return reply_json(json::string_value(text));
+  return ReplyValue{std::move(text), true};
 }
-inline CommandResult reply_text_list(const std::vector<std::string>& texts) { return json::string_list(texts); }
+inline CommandResult reply_null() { return reply_json("null"); }
+inline CommandResult reply_optional_text(const std::optional<std::string>& text) {
+  return text ? reply_text(*text) : reply_null();
+}
+inline CommandResult reply_text_list(const std::vector<std::string>& texts) { return reply_json(json::string_list(texts)); }
 
 // {"raw":...,"html":...}: exactly these members, in this order.
 inline CommandResult reply_markdown_document(std::string_view raw, std::string_view html) {
@@ -26,7 +39,7 @@ inline CommandResult reply_markdown_document(std::string_view raw, std::string_v
   json += ",\"html\":";
   json::append_string(json, html);
   json += "}";
-  return json;
+  return reply_json(std::move(json));
 }
 
 // null for a done operation, else its message.
@@ -36,9 +49,9 @@ inline CommandResult reply_null_unless_failed(const Result<void>& done) {
 }
 
 // The text as a JSON string, else the operation's message.
-inline CommandResult reply_text_unless_failed(const Result<std::string>& text) {
+inline CommandResult reply_text_unless_failed(Result<std::string> text) {
   if (!text) return text.failure();
-  return reply_text(text.value());
+  return reply_text(std::move(text).value());
 }
 
 }  // namespace quillmere::shell

@@ -140,7 +140,7 @@ CommandResult greet(CommandContext& c) {
   if (!name) return name.failure();
   std::string sentence = "Hello, ";
   sentence.append(name.value()).append("! Quillmere is ready.");
-  return reply_text(sentence);
+  return reply_text(std::move(sentence));
 }
 
 struct CommandEntry {
@@ -175,10 +175,15 @@ void answer(const CommandEntry& entry, const CommandCall& call) {
     CommandContext context{args, call.app};
     return entry.run(context);
   }();
-  if (result)
-    call.reply.resolve(std::move(result).value());
-  else
+  if (!result) {
     call.reply.reject(result.error());
+    return;
+  }
+  ReplyValue value = std::move(result).value();
+  if (value.is_text)
+    call.reply.resolve_text(std::move(value.body));
+  else
+    call.reply.resolve(std::move(value.body));
 }
 
 }  // namespace

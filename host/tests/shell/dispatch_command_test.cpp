@@ -13,6 +13,7 @@
 #include "framework/main_window.hpp"
 #include "shell/command_arguments.hpp"
 #include "shell/dispatch_command.hpp"
+#include "util/json_writer.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -22,6 +23,7 @@ using framework::CommandPayload;
 struct Answer {
   bool answered = false;
   bool ok = false;
+  bool is_text = false;  // a string value as its own text, not JSON
   std::string text;
 };
 
@@ -40,7 +42,9 @@ class DispatchCommand : public ::testing::Test {
 
   Answer call_with(const std::string& name, CommandPayload payload, bool* served = nullptr) {
     auto answer = std::make_shared<Answer>();
-    framework::CommandReply reply([answer](bool ok, std::string text) { *answer = {true, ok, std::move(text)}; });
+    framework::CommandReply reply([answer](framework::ReplyKind kind, std::string text) {
+      *answer = {true, kind != framework::ReplyKind::refusal, kind == framework::ReplyKind::text, std::move(text)};
+    });
     const bool known = dispatch_command({name, std::move(payload), reply, framework::HostAppHandle(core_)});
     if (served) *served = known;
     return *answer;
@@ -121,10 +125,18 @@ TEST_F(DispatchCommand, commands_without_arguments_succeed_whatever_the_payload_
   }
 }
 
-TEST_F(DispatchCommand, replies_are_compact_json) {
+TEST_F(DispatchCommand, replies_are_compact_json_or_a_string_as_its_own_text) {
   opened_->lock()->path = "/tmp/a \"quoted\" 文档.md";
-  EXPECT_EQ(call("get_opened_file", "{}").text, R"("/tmp/a \"quoted\" 文档.md")");
+  Answer opened = call("get_opened_file", "{}");
+  EXPECT_TRUE(opened.is_text);
+  EXPECT_EQ(opened.text, "/tmp/a \"quoted\" 文档.md");
   EXPECT_EQ(call("get_opened_file", "{}").text, "null");
+  // A name in another encoding goes as JSON, whose writer mends it, so the page never gets bytes
+  // it cannot decode as they were.
+  opened_->lock()->path = "/tmp/caf\xe9.md";
+  Answer mended = call("get_opened_file", "{}");
+  EXPECT_FALSE(mended.is_text);
+  EXPECT_EQ(mended.text, "\"/tmp/caf\xEF\xBF\xBD.md\"");
   EXPECT_EQ(call("stop_watching_file", "{}").text, "null");
 
   Answer launch = call("get_launch_args", "{}");
@@ -146,7 +158,7 @@ TEST_F(DispatchCommand, read_file_content_validates_then_reads_the_canonical_pat
 
   Answer read = call("read_file_content", R"({"filePath":")" + (folder / "notes.md").string() + R"("})");
   EXPECT_TRUE(read.ok);
-  EXPECT_EQ(read.text, R"("# Title\n")");
+  EXPECT_EQ(read.text, "# Title\n");
 
   Answer refused = call("read_file_content", R"({"filePath":")" + (folder / "notes.txt").string() + R"("})");
   EXPECT_FALSE(refused.ok);
@@ -176,10 +188,11 @@ TEST_F(DispatchCommand, read_markdown_document_replies_with_exactly_raw_then_htm
 
   Answer html_only = call("read_markdown_file", payload);
   ASSERT_TRUE(html_only.ok);
-  EXPECT_EQ(std::string(parser.parse(html_only.text).get_string().value()), html);
+  EXPECT_EQ(html_only.text, html);
 
   Answer parsed = call("parse_markdown", R"({"markdownContent":"~~x~~"})");
-  EXPECT_EQ(parsed.text, R"("<p><del>x</del></p>\n")");
+  EXPECT_TRUE(parsed.is_text);
+  EXPECT_EQ(parsed.text, "<p><del>x</del></p>\n");
 
   for (const char* command : {"read_markdown_document", "read_markdown_file"}) {
     Answer refused = call(command, R"({"filePath":")" + (folder / "missing.md").string() + R"("})");
@@ -237,16 +250,14 @@ TEST_F(DispatchCommand, exports_reply_null_or_the_document) {
 
   Answer document = call("export_html", R"({"content":"<p>x</p>","title":"a \"b\""})");
   EXPECT_TRUE(document.ok);
-  simdjson::dom::parser parser;
-  std::string_view html;
-  ASSERT_FALSE(parser.parse(document.text).get(html));
+  const std::string& html = document.text;
   EXPECT_NE(html.find("<title>a \"b\"</title>"), std::string_view::npos);
   EXPECT_NE(html.find("<body>\n<p>x</p>\n</body>"), std::string_view::npos);
 }
 
 TEST_F(DispatchCommand, save_temp_html_and_open_answers_from_its_task) {
   std::promise<std::pair<std::string, std::thread::id>> answered;
-  framework::CommandReply reply([&answered](bool, std::string text) {
+  framework::CommandReply reply([&answered](framework::ReplyKind, std::string text) {
     answered.set_value({std::move(text), std::this_thread::get_id()});
   });
   const bool served = dispatch_command({"save_temp_html_and_open", {CommandPayload::Kind::json, R"({"html":"x"})"},
@@ -282,12 +293,14 @@ TEST(CommandArguments, byte_lists_take_integers_from_0_to_255_only) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.payload);
-    CommandArguments args("export_docx_file", {CommandPayload::Kind::json, c.payload});
+    const CommandPayload args_payload{CommandPayload::Kind::json, c.payload};
+    CommandArguments args("export_docx_file", args_payload);
     auto bytes = args.byte_list("docxBytes");
     EXPECT_EQ(bytes.ok(), c.ok);
     if (!c.ok) EXPECT_EQ(bytes.error(), "invalid args `docxBytes` for command `export_docx_file`: " + c.reason);
   }
-  CommandArguments args("export_docx_file", {CommandPayload::Kind::json, R"({"docxBytes":[0,255]})"});
+  const CommandPayload args_payload{CommandPayload::Kind::json, R"({"docxBytes":[0,255]})"};
+  CommandArguments args("export_docx_file", args_payload);
   EXPECT_EQ(args.byte_list("docxBytes").value(), (std::vector<std::uint8_t>{0, 255}));
 }
 
@@ -321,17 +334,51 @@ TEST(CommandArguments, a_refused_value_is_quoted_up_to_80_characters_then_an_ell
   }
 }
 
+// A long string may travel beside the JSON text as its own UTF-8: it must read, and be refused,
+// exactly as the same string inside the JSON text.
+TEST(CommandArguments, a_text_member_reads_and_is_refused_as_the_same_string_in_json) {
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "é";
+  const std::string texts[] = {
+      "", "short", std::string(81, 'a'), std::string(80, 'a') + "\"", "\"quoted\" \\ \n\t\x01\x1f\x7f" + std::string(90, 'b'),
+      accents, "漢字 \xF0\x9F\x98\x80 " + std::string(2000, 'c'),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 20));
+    const CommandPayload in_json{CommandPayload::Kind::json, R"({"filePath":"/x","docxBytes":)" + json::string_value(text) + "}"};
+    const CommandPayload beside{CommandPayload::Kind::json, R"({"filePath":"/x"})", {{"docxBytes", text}}};
+    CommandArguments from_json("export_docx_file", in_json);
+    CommandArguments from_member("export_docx_file", beside);
+    EXPECT_EQ(from_member.text("docxBytes").value(), text);
+    EXPECT_EQ(from_member.byte_list("docxBytes").error(), from_json.byte_list("docxBytes").error());
+    EXPECT_EQ(from_member.text("filePath").value(), "/x");
+  }
+  // Ill-formed UTF-8 is refused with the JSON reader's own message.
+  const std::string ill_formed = "caf\xe9";
+  const CommandPayload from_json_payload{CommandPayload::Kind::json, "{\"markdownContent\":\"" + ill_formed + "\"}"};
+  CommandArguments from_json("parse_markdown", from_json_payload);
+  const CommandPayload from_member_payload{CommandPayload::Kind::json, "{}", {{"markdownContent", ill_formed}}};
+  CommandArguments from_member("parse_markdown", from_member_payload);
+  EXPECT_EQ(from_member.text("markdownContent").error(), from_json.text("markdownContent").error());
+  // A byte body has no members, whatever travelled beside it.
+  const CommandPayload bytes_payload{CommandPayload::Kind::bytes, "x", {{"markdownContent", "y"}}};
+  CommandArguments bytes("parse_markdown", bytes_payload);
+  EXPECT_FALSE(bytes.text("markdownContent").ok());
+}
+
 TEST(CommandArguments, malformed_or_huge_payloads_give_argument_failures) {
   for (std::string payload : {std::string("{"), std::string(R"({"filePath":)"), std::string("\xff\xfe"),
                               std::string(), std::string(1 << 20, '[')}) {
     SCOPED_TRACE(payload.substr(0, 20));
-    CommandArguments args("read_file_content", {CommandPayload::Kind::json, payload});
+    const CommandPayload args_payload{CommandPayload::Kind::json, payload};
+    CommandArguments args("read_file_content", args_payload);
     auto text = args.text("filePath");
     EXPECT_FALSE(text.ok());
     EXPECT_EQ(text.error().rfind("invalid args `filePath` for command `read_file_content`: ", 0), 0u);
   }
   std::string big = R"({"filePath":")" + std::string(50 << 20, 'a') + R"("})";
-  CommandArguments args("read_file_content", {CommandPayload::Kind::json, big});
+  const CommandPayload args_payload{CommandPayload::Kind::json, big};
+  CommandArguments args("read_file_content", args_payload);
   EXPECT_EQ(args.text("filePath").value().size(), 50u << 20);
 }
 

@@ -13,13 +13,15 @@ namespace {
 
 constexpr int tab_stop = 4;
 constexpr int code_indent = 4;
+// Finished top-level blocks are handed over once the tree holds this many blocks.
+constexpr std::size_t blocks_before_handing_over = 8192;
 
 class BlockParser {
  public:
-  explicit BlockParser(std::string_view input) : input_(input) {
+  BlockParser(std::string_view input, const FinishedBlocks& finished) : input_(input), finished_(finished) {
     document_.input = input;
     // About one block per 80 bytes in typical documents; more grow the vector.
-    document_.blocks.reserve(input.size() / 64 + 4);
+    document_.blocks.reserve(finished ? blocks_before_handing_over * 2 : input.size() / 64 + 4);
     document_.blocks.emplace_back();
   }
 
@@ -32,6 +34,7 @@ class BlockParser {
       if (next < input_.size()) next += input_[next] == '\r' && next + 1 < input_.size() && input_[next + 1] == '\n' ? 2 : 1;
       process_line(input_.substr(pos, end - pos), input_.substr(end, next - end));
       pos = next;
+      if (finished_ && document_.blocks.size() >= hand_over_at_) hand_over_finished_blocks();
     }
     while (tip_ != no_block) tip_ = finalize(tip_);
     return std::move(document_);
@@ -39,6 +42,35 @@ class BlockParser {
 
  private:
   Block& block(std::int32_t index) { return document_.blocks[static_cast<std::size_t>(index)]; }
+
+  // Between lines every top-level block but the last is finished. They are handed over, and the
+  // last one's blocks move down to follow the document's own.
+  void hand_over_finished_blocks() {
+    std::vector<Block>& blocks = document_.blocks;
+    const std::int32_t last = blocks[0].last_child;
+    hand_over_at_ = blocks.size() + blocks_before_handing_over;
+    if (last <= 1) return;
+    finished_(document_, blocks[0].first_child, last);
+    const std::int32_t shift = last - 1;
+    const auto moved = [shift](std::int32_t& index) {
+      if (index > shift) index -= shift;
+    };
+    for (std::size_t i = static_cast<std::size_t>(last); i < blocks.size(); ++i) {
+      Block& b = blocks[i - static_cast<std::size_t>(shift)];
+      b = blocks[i];
+      moved(b.parent);
+      moved(b.first_child);
+      moved(b.last_child);
+      moved(b.next);
+      moved(b.previous);
+    }
+    blocks.resize(blocks.size() - static_cast<std::size_t>(shift));
+    blocks[1].previous = no_block;
+    blocks[0].first_child = blocks[0].last_child = 1;
+    moved(tip_);
+    moved(footnote_after_blank_);
+    hand_over_at_ = blocks.size() + blocks_before_handing_over;
+  }
 
   void set_line(std::string_view raw) {
     line_start_ = static_cast<std::size_t>(raw.data() - input_.data());
@@ -627,6 +659,8 @@ class BlockParser {
   }
 
   std::string_view input_;
+  const FinishedBlocks& finished_;
+  std::size_t hand_over_at_ = blocks_before_handing_over;
   Document document_;
   std::string sanitized_;
   std::string scratch_label_;
@@ -655,6 +689,8 @@ class BlockParser {
 
 }  // namespace
 
-Document parse_blocks(std::string_view markdown) { return BlockParser(markdown).run(); }
+Document parse_blocks(std::string_view markdown, const FinishedBlocks& finished) {
+  return BlockParser(markdown, finished).run();
+}
 
 }  // namespace quillmere::markdown

@@ -10,34 +10,36 @@
 
 namespace quillmere::markdown {
 
-namespace {
-
-class HtmlWriter {
+class BlockWriter {
  public:
-  HtmlWriter(const Document& document, std::string& out) : document_(document), out_(out) {}
+  explicit BlockWriter(std::string& out) : out_(out) {}
 
-  void run() {
-    const std::vector<Block>& blocks = document_.blocks;
-    std::int32_t current = blocks[0].first_child;
-    while (current != no_block) {
-      const Block& b = blocks[static_cast<std::size_t>(current)];
+  void write(const Document& document, std::int32_t first, std::int32_t stop) {
+    document_ = &document;
+    for (std::int32_t top = first; top != stop; top = block(top).next) write_tree(top);
+  }
+
+ private:
+  const Block& block(std::int32_t index) const { return document_->blocks[static_cast<std::size_t>(index)]; }
+
+  void write_tree(std::int32_t root) {
+    std::int32_t current = root;
+    while (true) {
+      const Block& b = block(current);
       if (enter(b) && b.first_child != no_block) {
         current = b.first_child;
         continue;
       }
       leave(b);
       // Climb until a block has a next sibling, closing each container on the way.
-      while (blocks[static_cast<std::size_t>(current)].next == no_block) {
-        current = blocks[static_cast<std::size_t>(current)].parent;
-        if (current == 0) return;
-        leave(blocks[static_cast<std::size_t>(current)]);
+      while (current != root && block(current).next == no_block) {
+        current = block(current).parent;
+        leave(block(current));
       }
-      current = blocks[static_cast<std::size_t>(current)].next;
+      if (current == root) return;
+      current = block(current).next;
     }
   }
-
- private:
-  const Block& block(std::int32_t index) const { return document_.blocks[static_cast<std::size_t>(index)]; }
 
   void fresh_line() {
     if (!out_.empty() && out_.back() != '\n') out_ += '\n';
@@ -95,7 +97,7 @@ class HtmlWriter {
       case BlockKind::footnote_definition:
         fresh_line();
         out_ += "<div class=\"footnote-definition\" id=\"";
-        write_footnote_label(document_.view(b.label));
+        write_footnote_label(document_->view(b.label));
         out_ += "\"><sup class=\"footnote-definition-label\">";
         out_ += std::to_string(footnote_number());
         out_ += "</sup>";
@@ -108,7 +110,7 @@ class HtmlWriter {
         out_ += "<h";
         out_ += static_cast<char>('0' + b.level);
         out_ += '>';
-        write_inlines(document_.view(b.content));
+        write_inlines(document_->view(b.content));
         out_ += "</h";
         out_ += static_cast<char>('0' + b.level);
         out_ += ">\n";
@@ -122,7 +124,7 @@ class HtmlWriter {
         return false;
       case BlockKind::html_block:
         fresh_line();
-        out_ += document_.view(b.content);
+        out_ += document_->view(b.content);
         return false;
       case BlockKind::table:
         write_table(b);
@@ -144,18 +146,18 @@ class HtmlWriter {
 
   void write_paragraph(const Block& b) {
     if (in_tight_list(b)) {
-      write_inlines(document_.view(b.content));
+      write_inlines(document_->view(b.content));
       return;
     }
     fresh_line();
     out_ += "<p>";
-    write_inlines(document_.view(b.content));
+    write_inlines(document_->view(b.content));
     out_ += "</p>\n";
   }
 
   void write_code_block(const Block& b) {
     fresh_line();
-    const std::string_view info = document_.view(b.label);
+    const std::string_view info = document_->view(b.label);
     if (info.empty()) {
       out_ += "<pre><code>";
     } else {
@@ -163,7 +165,7 @@ class HtmlWriter {
       append_escaped_text(out_, info.substr(0, info.find(' ')));
       out_ += "\">";
     }
-    append_escaped_text(out_, document_.view(b.content));
+    append_escaped_text(out_, document_->view(b.content));
     out_ += "</code></pre>\n";
   }
 
@@ -173,9 +175,9 @@ class HtmlWriter {
     for (std::int32_t row = table.first_child; row != no_block; row = block(row).next) {
       const bool header = row == table.first_child;
       out_ += header ? "<thead><tr>" : "<tr>";
-      split_table_row(document_.view(block(row).content), cells_);
+      split_table_row(document_->view(block(row).content), cells_);
       for (std::uint32_t column = 0; column < table.number; ++column) {
-        write_table_cell(header, document_.alignments[table.first_alignment + column],
+        write_table_cell(header, document_->alignments[table.first_alignment + column],
                          column < cells_.size() ? cells_[column] : std::string_view());
       }
       out_ += header ? "</tr></thead><tbody>\n" : "</tr>\n";
@@ -207,7 +209,7 @@ class HtmlWriter {
   }
 
   void write_inlines(std::string_view text) {
-    parse_inlines(document_, text, tree_);
+    parse_inlines(*document_, text, tree_);
     const std::vector<Inline>& nodes = tree_.nodes;
     std::int32_t current = nodes[0].first_child;
     while (current != no_inline) {
@@ -318,7 +320,7 @@ class HtmlWriter {
     }
   }
 
-  const Document& document_;
+  const Document* document_ = nullptr;
   std::string& out_;
   InlineTree tree_;
   std::vector<std::string_view> cells_;
@@ -327,8 +329,12 @@ class HtmlWriter {
   std::unordered_map<std::string, std::size_t> footnote_numbers_;
 };
 
-}  // namespace
+HtmlWriter::HtmlWriter(std::string& out) : writer_(std::make_unique<BlockWriter>(out)) {}
 
-void write_html(const Document& document, std::string& out) { HtmlWriter(document, out).run(); }
+HtmlWriter::~HtmlWriter() = default;
+
+void HtmlWriter::write(const Document& document, std::int32_t first, std::int32_t stop) {
+  writer_->write(document, first, stop);
+}
 
 }  // namespace quillmere::markdown

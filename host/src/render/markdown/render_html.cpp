@@ -6,12 +6,22 @@
 namespace quillmere::markdown {
 
 std::string render_html(std::string_view markdown) {
-  const Document document = parse_blocks(markdown);
   std::string html;
-  // Typical documents give about 1.3 bytes of HTML per byte of Markdown; reserving a little more
-  // avoids growing (and so copying) the whole output once at the end.
-  html.reserve(markdown.size() + markdown.size() / 2 + 64);
-  write_html(document, html);
+  // Typical documents give 1.3 to 1.6 bytes of HTML per byte of Markdown. Growing would copy the
+  // whole output and, for a moment, hold it twice; room that is never written takes no memory.
+  html.reserve(markdown.size() * 2 + 64);
+  HtmlWriter writer(html);
+  // Every link reference and footnote definition has "]:" after its label. Without one, no later
+  // line changes how an earlier block is written, so blocks are written as they are finished and
+  // the tree never holds the whole document.
+  FinishedBlocks finished;
+  if (markdown.find("]:") == std::string_view::npos) {
+    finished = [&writer](const Document& document, std::int32_t first, std::int32_t stop) {
+      writer.write(document, first, stop);
+    };
+  }
+  const Document document = parse_blocks(markdown, finished);
+  writer.write(document, document.blocks[0].first_child, no_block);
   return html;
 }
 
