@@ -67,8 +67,13 @@ function placeOf(record) {
   return (current.restored ? current.node : current.pieces[0]).parentElement;
 }
 
+// A place the view does not show yet (its slice waits, unrendered, after the shown ones)
+// counts as below the view.
 function rectOf(record) {
-  return placeOf(record)?.getBoundingClientRect() ?? { top: -Infinity, bottom: -Infinity };
+  const place = placeOf(record);
+  if (!place) return { top: -Infinity, bottom: -Infinity };
+  if (place.getClientRects().length === 0) return { top: Infinity, bottom: Infinity };
+  return place.getBoundingClientRect();
 }
 
 // The first index from `from` on at which `passes` holds, for a test that fails and then holds
