@@ -355,8 +355,11 @@ async function large() {
       figures.push(`web process peak ${memoryMb(webProcess, 'VmHWM')} MB, now ${memoryMb(webProcess, 'Pss')} MB PSS`);
 
       current = 'entering the editor again';
-      const again = await timed(`const main = await import('/main.js'); await main.enterEditMode(); await main.whenEditorPreviewDrawn();`);
-      await note('enter the editor again', `${again} ms`);
+      const againStart = Date.now();
+      await run(driver, `await (await import('/main.js')).enterEditMode();`);
+      const againEntered = Date.now() - againStart;
+      await run(driver, `await (await import('/main.js')).whenEditorPreviewDrawn?.();`);
+      await note('enter the editor again', `${againEntered} ms (whole preview ${Date.now() - againStart} ms)`);
 
       current = 'opening another document over unsaved edits';
       await run(driver, `const editor = document.getElementById('editor-textarea');

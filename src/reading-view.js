@@ -99,14 +99,12 @@ function readingViewDecoration() {
   let diagramsSeen = 0;
   const colouring = scriptGlobal('highlightJsReady') === true && Boolean(scriptGlobal('hljs'));
   return {
-    addSlice(nodes, atOnce) {
+    addSlice(nodes) {
       for (const node of nodes) {
         if (!(node instanceof Element)) continue;
         setupImageErrorHandling(node);
         diagramBlocks.push(...diagramBlocksIn(node));
-        if (!colouring) continue;
-        if (atOnce) codeBlocksIn(node).forEach(colourCodeBlock);
-        else uncoloured.push(...codeBlocksIn(node));
+        if (colouring) uncoloured.push(...codeBlocksIn(node));
       }
     },
     async drawDiagrams(isCurrent) {

@@ -75,10 +75,62 @@ std::optional<BridgeMessage> read_bridge_message(GInputStream* body, size_t body
   return message;
 }
 
+namespace {
+
+// The whole body. With its length told, the first read already reaches past the end.
+std::optional<std::string> read_piece(GInputStream* body, size_t body_size) {
+  if (!body) return std::nullopt;
+  std::string piece;
+  for (size_t step = body_size + 1;; step = std::max<size_t>(step, 1 << 20)) {
+    const size_t used = piece.size();
+    piece.resize(used + step);
+    gsize read = 0;
+    if (!g_input_stream_read_all(body, piece.data() + used, step, &read, nullptr, nullptr)) return std::nullopt;
+    piece.resize(used + read);
+    if (read < step) break;
+  }
+  if (piece.empty()) return std::nullopt;
+  return piece;
+}
+
+// Bytes over the text itself, which they own from then on.
+GBytes* bytes_of(std::string text) {
+  const gsize size = text.size();
+  auto* heap = new std::string(std::move(text));
+  return g_bytes_new_with_free_func(heap->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
+}
+
+}  // namespace
+
+bool BodyPieces::add(const std::string& call, GInputStream* body, size_t body_size) {
+  std::optional<std::string> piece = read_piece(body, body_size);
+  if (!piece) return false;
+  pieces_[call].push_back(std::move(*piece));
+  return true;
+}
+
+std::optional<BridgeMessage> BodyPieces::finish(const std::string& call, GInputStream* body, size_t body_size) {
+  const auto found = pieces_.find(call);
+  if (found == pieces_.end()) return std::nullopt;
+  std::vector<std::string> pieces = std::move(found->second);
+  pieces_.erase(found);
+  std::optional<std::string> last = read_piece(body, body_size);
+  if (!last) return std::nullopt;
+  pieces.push_back(std::move(*last));
+  GObjectPtr<GInputStream> whole(g_memory_input_stream_new());
+  size_t whole_size = 0;
+  for (std::string& piece : pieces) {
+    whole_size += piece.size();
+    GBytes* bytes = bytes_of(std::move(piece));
+    g_memory_input_stream_add_bytes(G_MEMORY_INPUT_STREAM(whole.get()), bytes);
+    g_bytes_unref(bytes);
+  }
+  return read_bridge_message(whole.get(), whole_size);
+}
+
 void finish_bridge_request(WebKitURISchemeRequest* request, std::string_view origin, ReplyKind kind, std::string body) {
   const gsize size = body.size();
-  auto* heap = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(heap->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
+  GBytes* bytes = bytes_of(std::move(body));
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "framework/command_call.hpp"
 
@@ -26,6 +28,20 @@ struct BridgeMessage {
 // Nothing when the body is missing or a field is shorter than its length says. `body_size` is
 // the length the request gives for its body, 0 when it gives none.
 std::optional<BridgeMessage> read_bridge_message(GInputStream* body, size_t body_size);
+
+// A long body comes in pieces, each a request of its own, so the web view never holds all of it
+// at once (it keeps about twice a request's body until the request is answered). The pieces of
+// one call are kept here, in order, until the call's last request brings the rest.
+class BodyPieces {
+ public:
+  // False when the body cannot be read in full.
+  bool add(const std::string& call, GInputStream* body, size_t body_size);
+  // The message of the kept pieces followed by this last part; the call's pieces are dropped.
+  std::optional<BridgeMessage> finish(const std::string& call, GInputStream* body, size_t body_size);
+
+ private:
+  std::unordered_map<std::string, std::vector<std::string>> pieces_;
+};
 
 // Answers the request with the reply's bytes, readable by the page of `origin` only.
 void finish_bridge_request(WebKitURISchemeRequest* request, std::string_view origin, ReplyKind kind, std::string body);

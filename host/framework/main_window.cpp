@@ -283,14 +283,28 @@ bool MainWindow::is_from_page(WebKitURISchemeRequest* request) const {
 void MainWindow::on_bridge_request(WebKitURISchemeRequest* request) {
   CommandReply answer = reply_for(request);
   auto app = core_.lock();
-  std::optional<BridgeMessage> message;
-  if (app && is_from_page(request)) {
-    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const goffset size = headers ? soup_message_headers_get_content_length(headers) : 0;
-    GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
-    message = read_bridge_message(body.get(), size > 0 ? static_cast<size_t>(size) : 0);
+  // "/<kind>", or "/<kind>/<call>" for the last part of a body sent in pieces ("/piece/<call>").
+  std::string_view kind = webkit_uri_scheme_request_get_path(request);
+  const std::size_t call_at = kind.find('/', 1);
+  const std::string pieced_call(call_at == std::string_view::npos ? std::string_view() : kind.substr(call_at + 1));
+  kind = kind.substr(0, call_at);
+  if (!app || !is_from_page(request) || (call_at != std::string_view::npos && pieced_call.empty())) {
+    answer.reject("message refused");
+    return;
   }
-  const std::string_view kind = webkit_uri_scheme_request_get_path(request);
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const goffset told = headers ? soup_message_headers_get_content_length(headers) : 0;
+  const size_t size = told > 0 ? static_cast<size_t>(told) : 0;
+  GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+  if (kind == "/piece") {
+    if (pieced_call.empty() || !body_pieces_.add(pieced_call, body.get(), size))
+      answer.reject("message refused");
+    else
+      answer.resolve("null");
+    return;
+  }
+  std::optional<BridgeMessage> message =
+      pieced_call.empty() ? read_bridge_message(body.get(), size) : body_pieces_.finish(pieced_call, body.get(), size);
   // Only a command's argument object has text members.
   if (!message || (kind != "/framework" && kind != "/command" && kind != "/bytes") ||
       (kind != "/command" && !message->texts.empty())) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/app_core.hpp"
+#include "framework/bridge_transport.hpp"
 #include "framework/gobject_ptr.hpp"
 
 namespace quillmere::framework {
@@ -57,6 +58,7 @@ class MainWindow {
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   DragState drag_;
+  BodyPieces body_pieces_;
 };
 
 }  // namespace quillmere::framework

@@ -84,6 +84,17 @@ test('the page shows the window and talks to the host', async (t) => {
     assert.match(result.value.loneSurrogate, /^invalid args `name` for command `greet`: invalid type: string "x+…", expected a string$/);
   });
 
+  // Bodies over a few megabytes go in several requests and are put together by the host.
+  await t.test('a body sent in pieces arrives whole, and a refusal still reaches the page', async () => {
+    const result = await inPage(driver, `
+      const name = ('é漢' + 'x'.repeat(997)).repeat(9000);
+      const greeting = await hostBridge.callHostCommand('greet', { name });
+      const bytes = await hostBridge.callHostCommand('read_file_content', new Uint8Array(9 << 20)).then(() => 'resolved', (text) => text);
+      return { whole: greeting === 'Hello, ' + name + '! Quillmere is ready.', bytes };`);
+    assert.equal(result.value.whole, true);
+    assert.match(result.value.bytes, /used a bytes payload/);
+  });
+
   await t.test('an inline script added to the page does not run, a data: image loads', async () => {
     const result = await inPage(driver, `
       const script = document.createElement('script');

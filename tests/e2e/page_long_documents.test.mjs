@@ -196,10 +196,11 @@ test('a very long document leaves its far part unrendered until the reader or fi
     const frames = async (count) => {
       for (let index = 0; index < count; index += 1) await new Promise((resolve) => requestAnimationFrame(resolve));
     };
-    const rendered = () => [...content.children].filter((slice) => slice.getClientRects().length > 0).length;
+    const paragraphs = () => [...content.querySelectorAll('p')];
+    const rendered = () => paragraphs().filter((paragraph) => paragraph.getClientRects().length > 0).length;
     const loaded = await loadMarkdownFile(args[0]);
     await frames(5);
-    const afterLoad = { rendered: rendered(), slices: content.children.length, text: content.textContent.includes('farewellword') };
+    const afterLoad = { rendered: rendered(), paragraphs: paragraphs().length, text: content.textContent.includes('farewellword') };
     viewer.scrollTop = viewer.scrollHeight;
     await frames(10);
     const afterScroll = rendered();
@@ -216,15 +217,16 @@ test('a very long document leaves its far part unrendered until the reader or fi
     };
     for (let waited = 0; !markInSight() && waited < 60000; waited += 100) await new Promise((resolve) => setTimeout(resolve, 100));
     const counter = document.querySelector('.search-counter').textContent;
-    const found = { markInSight: markInSight() || 'not in sight', allRendered: rendered() === content.children.length };
+    const found = { markInSight: markInSight() || 'not in sight', allRendered: rendered() === paragraphs().length };
     document.querySelector('.search-close').click();
     return { loaded, afterLoad, afterScroll, counter, ...found };`, file);
   const { loaded, afterLoad, afterScroll, counter, markInSight, allRendered } = result.value;
   assert.equal(loaded, true);
   assert.equal(afterLoad.text, true, 'the whole text is in the view');
-  assert.ok(afterLoad.rendered < afterLoad.slices, `${afterLoad.rendered} of ${afterLoad.slices} slices rendered after the load`);
-  assert.ok(afterScroll > afterLoad.rendered, `scrolling to the bottom rendered ${afterScroll} slices, was ${afterLoad.rendered}`);
+  assert.equal(afterLoad.paragraphs, 36001);
+  assert.ok(afterLoad.rendered < afterLoad.paragraphs - 1000, `${afterLoad.rendered} of ${afterLoad.paragraphs} paragraphs rendered after the load`);
+  assert.ok(afterScroll > afterLoad.rendered, `scrolling to the bottom rendered ${afterScroll} paragraphs, was ${afterLoad.rendered}`);
   assert.equal(counter, '1/1');
   assert.equal(markInSight, true);
-  assert.equal(allRendered, true, 'find rendered the slices up to its match');
+  assert.equal(allRendered, true, 'find rendered the document up to its match');
 });

@@ -49,10 +49,26 @@
     return body.subarray(0, at);
   }
 
-  async function send(kind, name, payload, texts) {
-    const body = messageBody(String(name), payload, texts);
-    const response = await post(`ipc://localhost/${kind}`, { method: 'POST', body }).catch(asPlainText);
+  // Bodies longer than this go in pieces of this size, so the web view never holds a whole long
+  // body (it keeps about twice what each request carries until that request is answered).
+  const PIECE_BYTES = 2 << 20;
+  let piecedCalls = 0;
+
+  async function deliver(path, body) {
+    const response = await post(`ipc://localhost/${path}`, { method: 'POST', body }).catch(asPlainText);
     if (response.status !== 200) throw await response.text();
+    return response;
+  }
+
+  async function send(kind, name, payload, texts) {
+    let body = messageBody(String(name), payload, texts);
+    let path = kind;
+    if (body.length > PIECE_BYTES) {
+      const call = String((piecedCalls += 1));
+      for (; body.length > PIECE_BYTES; body = body.subarray(PIECE_BYTES)) await deliver(`piece/${call}`, body.subarray(0, PIECE_BYTES));
+      path = `${kind}/${call}`;
+    }
+    const response = await deliver(path, body);
     return response.headers.get('Content-Type') === 'application/json' ? response.json() : response.text();
   }
 

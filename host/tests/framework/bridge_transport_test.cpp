@@ -75,5 +75,48 @@ TEST(BridgeTransport, a_body_shorter_than_a_length_it_gives_is_refused) {
   EXPECT_FALSE(read_bridge_message(nullptr, 0));
 }
 
+GObjectPtr<GInputStream> stream_of(const std::string& bytes) {
+  GBytes* held = g_bytes_new(bytes.data(), bytes.size());
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(held));
+  g_bytes_unref(held);
+  return stream;
+}
+
+TEST(BodyPieces, pieces_cut_anywhere_give_the_whole_body_message) {
+  const std::string body = framed("save_markdown_file", "{\"filePath\":\"/a.md\"}", {{"markdownContent", std::string(5000, 'x')}});
+  // Cuts inside a length, inside the name, between fields and inside the text.
+  for (const std::vector<size_t> cuts : {std::vector<size_t>{2}, {4, 10}, {22, 23, 60}, {1000, 2000, 3000, body.size() - 1}}) {
+    SCOPED_TRACE(cuts.front());
+    BodyPieces pieces;
+    size_t from = 0;
+    for (size_t cut : cuts) {
+      const std::string piece = body.substr(from, cut - from);
+      ASSERT_TRUE(pieces.add("7", stream_of(piece).get(), from % 2 ? piece.size() : 0));  // told or not
+      from = cut;
+    }
+    const std::string last = body.substr(from);
+    const std::optional<BridgeMessage> message = pieces.finish("7", stream_of(last).get(), last.size());
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->name, "save_markdown_file");
+    ASSERT_EQ(message->texts.size(), 1u);
+    EXPECT_EQ(message->texts[0].text, std::string(5000, 'x'));
+    // The call's pieces are gone with it.
+    EXPECT_FALSE(pieces.finish("7", stream_of(last).get(), last.size()));
+  }
+}
+
+TEST(BodyPieces, only_a_known_call_with_a_body_is_finished) {
+  BodyPieces pieces;
+  const std::string body = framed("greet", "{}");
+  EXPECT_FALSE(pieces.finish("1", stream_of(body).get(), body.size()));
+  EXPECT_FALSE(pieces.add("1", stream_of("").get(), 0));
+  EXPECT_FALSE(pieces.add("1", nullptr, 0));
+  ASSERT_TRUE(pieces.add("1", stream_of(body.substr(0, 3)).get(), 3));
+  ASSERT_TRUE(pieces.add("2", stream_of("junk").get(), 4));
+  EXPECT_FALSE(pieces.finish("1", stream_of("").get(), 0));
+  // A call's pieces never mix with another's.
+  EXPECT_FALSE(pieces.finish("2", stream_of(body.substr(3)).get(), body.size() - 3));
+}
+
 }  // namespace
 }  // namespace quillmere::framework

@@ -7,9 +7,9 @@ namespace quillmere::markdown {
 
 std::string render_html(std::string_view markdown) {
   std::string html;
-  // Typical documents give about 1.3 bytes of HTML per byte of Markdown; reserving a little more
-  // avoids growing (and so copying) the whole output once at the end.
-  html.reserve(markdown.size() + markdown.size() / 2 + 64);
+  // Typical documents give 1.3 to 1.6 bytes of HTML per byte of Markdown. Growing would copy the
+  // whole output and, for a moment, hold it twice; room that is never written takes no memory.
+  html.reserve(markdown.size() * 2 + 64);
   HtmlWriter writer(html);
   // Every link reference and footnote definition has "]:" after its label. Without one, no later
   // line changes how an earlier block is written, so blocks are written as they are finished and
