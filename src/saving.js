@@ -151,8 +151,15 @@ async function reloadExternallyChangedFile(filePath) {
     setDirty(false);
     leaveEditMode();
   }
-  if (!(await loadMarkdownFile(filePath, { skipDirtyPrompt: true }))) return;
-  if (wasEditing) await enterEditMode();
+  // Back in the editor once the new text's first screen is drawn: the rest of a long
+  // document goes on drawing in the hidden reading view.
+  let reentry = null;
+  const onFirstScreen = () => {
+    if (wasEditing) reentry = enterEditMode();
+  };
+  const loaded = await loadMarkdownFile(filePath, { skipDirtyPrompt: true, onFirstScreen });
+  await reentry;
+  if (!loaded) return;
   ignoreExternalEventsUntil = Date.now() + EXTERNAL_EVENT_QUIET_MS;
 }
 

@@ -30,6 +30,17 @@ async function openInEditor(driver, file) {
   await driver.wait(() => driver.executeScript(() => document.getElementById('editor-preview').textContent !== ''), 5000);
 }
 
+// A program whose editor is left at the end of the test, so that no close question holds its window.
+async function startLeavingEditor(t) {
+  const app = await startQuillmere();
+  t.after(async () => {
+    await inPage(app.driver, `return (await import('/main.js')).leaveEditMode();`).catch(() => {});
+    await app.stop();
+  });
+  await app.driver.manage().setTimeouts({ script: 120000 });
+  return app;
+}
+
 const editorText = (driver) => driver.executeScript(() => document.getElementById('editor-textarea').value);
 
 test('editor', async (t) => {
@@ -263,12 +274,7 @@ test('fixed-position content stays inside the reading view and the live preview'
 });
 
 test('a preview update replaces the blocks around the change and keeps the rest', async (t) => {
-  const app = await startQuillmere();
-  t.after(async () => {
-    await inPage(app.driver, `return (await import('/main.js')).leaveEditMode();`).catch(() => {});
-    await app.stop();
-  });
-  const { driver } = app;
+  const { driver } = await startLeavingEditor(t);
   const paragraphs = Array.from({ length: 400 }, (_, i) => `Paragraph number ${i}.`);
   await openInEditor(driver, writeDocument(`# Long\n\n${paragraphs.join('\n\n')}\n`));
   const updated = await inPage(driver, `
@@ -295,13 +301,7 @@ test('a preview update replaces the blocks around the change and keeps the rest'
 });
 
 test('a long document enters the editor at its first screen, each time, and its preview follows in slices', async (t) => {
-  const app = await startQuillmere();
-  t.after(async () => {
-    await inPage(app.driver, `return (await import('/main.js')).leaveEditMode();`).catch(() => {});
-    await app.stop();
-  });
-  const { driver } = app;
-  await driver.manage().setTimeouts({ script: 120000 });
+  const { driver } = await startLeavingEditor(t);
   const hostile = [
     '<p onclick="window.ran = 2">before</p><script>window.ran = 1</script>',
     '<table><tr><td>cell</td></tr><b>fostered</b></table>',
@@ -347,4 +347,32 @@ test('a long document enters the editor at its first screen, each time, and its 
   assert.ok(atEntry > 0 && atEntry < sections, `${atEntry} headings when entering resolved`);
   assert.ok(stages > 3, `timers saw ${stages} stages of the preview's drawing`);
   assert.deepEqual(rest, { screenFilled: true, headings: sections, same: true, ran: null, frames: 0 });
+});
+
+test('an outside change to a long document in the editor brings the editor back at its first screen', async (t) => {
+  const { driver } = await startLeavingEditor(t);
+  const sections = 4000;
+  const longText = (word) => Array.from({ length: sections }, (_, i) => `## Section ${i}\n\n${word} *words* in section ${i}.\n\n`).join('');
+  const file = writeDocument(longText('Some'));
+  const result = await inPage(driver, `
+    const main = await import('/main.js');
+    if (!(await main.loadMarkdownFile(args[0]))) throw new Error('not loaded');
+    await main.enterEditMode();
+    await main.whenEditorPreviewDrawn();
+    return true;`, file);
+  assert.equal(result.value, true);
+  fs.writeFileSync(file, longText('Other'));
+  const seen = await inPage(driver, `
+    const editor = document.getElementById('editor-textarea');
+    const reading = document.getElementById('markdown-content');
+    for (let waited = 0; waited < 60000; waited += 5) {
+      const { documentState } = await import('/document-state.js');
+      if (documentState.isEditMode && editor.value.startsWith('## Section 0\\n\\nOther')) {
+        return { readingHeadings: reading.querySelectorAll('h2').length };
+      }
+      await new Promise((r) => setTimeout(r, 5));
+    }
+    return { readingHeadings: null };`);
+  const { readingHeadings } = seen.value;
+  assert.ok(readingHeadings !== null && readingHeadings < sections, `${readingHeadings} headings in the reading view when the editor came back`);
 });

@@ -51,7 +51,7 @@
 
   // Bodies longer than this go in pieces of this size, so the web view never holds a whole long
   // body (it keeps about twice what each request carries until that request is answered).
-  const PIECE_BYTES = 4 << 20;
+  const PIECE_BYTES = 2 << 20;
   let piecedCalls = 0;
 
   async function deliver(path, body) {
