@@ -7,7 +7,7 @@
 //           and from the first "e" to its count shown. The yardstick in the same run is the
 //           same keys typed into a plain text field on the same page with the find bar idle.
 //   close   Escape with every match of "e" marked: the longest gap.
-//   zoom    Ctrl+= and Ctrl+- a few times each on the 10 MiB document: the longest gap.
+//   zoom    Ctrl+= and Ctrl+- a few times each, in a wide and a narrow window: the longest gap.
 //
 //   xvfb-run -a node bench/find_bench.mjs [rounds, default 3] [sizes, default 2MB,10MiB]
 //   QUILLMERE_PROGRAM=build-page/quillmere picks the program (default build/quillmere).
@@ -23,6 +23,8 @@ const rounds = Number(process.argv[2] ?? 3);
 const SIZES = { '2MB': 2e6, '10MiB': 10 * 1024 * 1024 };
 const sizes = (process.argv[3] ?? '2MB,10MiB').split(',');
 const GOAL_MS = 100;
+// How long the background marking and putting back is waited for.
+const WAIT_LIMIT_MS = 120000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Prose in the usual Markdown forms: headings, emphasis, code, links, lists, tables, quotes.
@@ -139,6 +141,8 @@ async function typingRounds(driver, field, timeFirstCount) {
     await run(driver, PROBE, 'start');
     const counted = await typeRound(field, driver, { timeFirstCount });
     const { longest, keys } = await run(driver, PROBE, 'stop');
+    const left = await field.getAttribute('value');
+    if (left !== '') throw new Error(`the field holds ${JSON.stringify(left)} after a round`);
     results.push({ counted, longest, keyMax: Math.max(...keys), keyMedian: median(keys) });
   }
   return {
@@ -193,19 +197,30 @@ async function measure(label, bytes) {
     console.log(`    "e" typed to its count shown: ${ms(find.counted)} (goal 1000 ms, ratio ${(find.counted / 1000).toFixed(2)})`);
 
     const markStart = Date.now();
-    while ((await markCount(driver)) < matches && Date.now() - markStart < 600000) await sleep(200);
-    console.log(`    every match marked after ${ms(Date.now() - markStart)} more`);
+    while ((await markCount(driver)) < matches && Date.now() - markStart < WAIT_LIMIT_MS) await sleep(200);
+    const marked = await markCount(driver);
+    console.log(marked === matches ? `    every match marked after ${ms(Date.now() - markStart)} more`
+      : `    ${marked} of the matches marked after ${ms(WAIT_LIMIT_MS)}`);
     const closing = await longestGapOf(driver, () => field.sendKeys(Key.ESCAPE));
     const clearStart = Date.now();
-    while ((await markCount(driver)) > 0 && Date.now() - clearStart < 600000) await sleep(200);
-    console.log(`    Escape with every match marked: longest gap ${ms(closing)} (goal ${GOAL_MS} ms, ratio ${(closing / GOAL_MS).toFixed(2)}),`
-      + ` every mark gone after ${ms(Date.now() - clearStart)} more`);
+    while ((await markCount(driver)) > 0 && Date.now() - clearStart < WAIT_LIMIT_MS) await sleep(200);
+    const left = await markCount(driver);
+    console.log(`    Escape with ${marked} marks: longest gap ${ms(closing)} (goal ${GOAL_MS} ms, ratio ${(closing / GOAL_MS).toFixed(2)}),`
+      + (left === 0 ? ` every mark gone after ${ms(Date.now() - clearStart)} more` : ` ${left} marks left after ${ms(WAIT_LIMIT_MS)}`));
 
-    const zooms = [];
-    for (const key of ['=', '=', '=', '-', '-', '-']) zooms.push(await longestGapOf(driver, () => pressControl(driver, key)));
-    const quiet = await longestGapOf(driver, () => sleep(0));
-    console.log(`    zoom Ctrl+= / Ctrl+-: longest gap median ${ms(median(zooms))}, worst ${ms(Math.max(...zooms))}`
-      + ` (page left alone ${ms(quiet)}; goal ${GOAL_MS} ms, ratio ${(median(zooms) / GOAL_MS).toFixed(2)})`);
+    // Wide, the text keeps its widest layout at every level; narrow, each level lays it out anew.
+    for (const [width, note] of [[1600, 'wide window'], [800, 'narrow window']]) {
+      await driver.manage().window().setRect({ width, height: 1000 });
+      await sleep(2000);
+      const zooms = [];
+      for (const key of ['=', '=', '=', '-', '-', '-']) zooms.push(await longestGapOf(driver, () => pressControl(driver, key)));
+      const quiet = await longestGapOf(driver, () => sleep(0));
+      // The yardstick: the same text laid out anew at another width by the window itself.
+      const resized = await longestGapOf(driver, () => driver.manage().window().setRect({ width: width + 80, height: 1000 }));
+      console.log(`    zoom Ctrl+= / Ctrl+-, ${note}: longest gap median ${ms(median(zooms))}, worst ${ms(Math.max(...zooms))}`
+        + ` (page left alone ${ms(quiet)}, window 80 px wider ${ms(resized)}, ratio ${(median(zooms) / resized).toFixed(2)};`
+        + ` goal ${GOAL_MS} ms, ratio ${(median(zooms) / GOAL_MS).toFixed(2)})`);
+    }
   } finally {
     await app.stop();
   }

@@ -1,7 +1,8 @@
 // Long Markdown documents made of real text: the READMEs, NEWS files and change logs under
 // /usr/share/doc, in a fixed order, with a code block and a table after every few pieces, and
 // a closing heading that tells a reader it has reached the end. Every "<" is written as an
-// entity: a raw "<style>" in a change log would otherwise hide the rest of the document.
+// entity, and a fence line of the text is escaped: a raw "<style>" or an unpaired fence in a
+// change log would otherwise turn the rest of the document into one element.
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -51,7 +52,7 @@ function* realTextPieces() {
   if (files.length === 0) throw new Error(`no text files under ${DOC_ROOT}`);
   for (;;) {
     for (const file of files) {
-      const text = readText(file).replace(/\r\n?/g, '\n').replaceAll('<', '&lt;');
+      const text = readText(file).replace(/\r\n?/g, '\n').replaceAll('<', '&lt;').replace(/^( *)([`~]{3})/gm, '$1\\$2');
       for (let start = 0; start < text.length;) {
         let end = text.indexOf('\n\n', start + PIECE_BYTES);
         if (end < 0) end = text.length;

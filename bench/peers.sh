@@ -219,7 +219,9 @@ for round in $(seq "$rounds"); do
       # The floor's page is the same whatever the document.
       [ "$program" = floor ] && [ "$size" != 5k ] && continue
       run_once "$program" "$size"
-      echo "round $round $size $program: $(grep " $size $program " "$work/results" | tail -n 3 | awk '{print $1 "=" $4}' | tr '\n' ' ')" >&2
+      shown=3
+      [ "$program" = floor ] && shown=2
+      echo "round $round $size $program: $(grep " $size $program " "$work/results" | tail -n $shown | awk '{print $1 "=" $4}' | tr '\n' ' ')" >&2
     done
   done
 done
@@ -247,8 +249,10 @@ for (const name of cases) {
     ? `${(ours / theirs).toFixed(2)}x` : '-';
   const all = peers.map(([p, v]) => `${p} ${show(what, v)}`).join(', ');
   const floor = median(byProgram.floor ?? []);
-  if (floor !== undefined && Number.isFinite(floor) && Number.isFinite(theirs ?? NaN)) {
-    console.log(`${`${name} floor`.padEnd(11)} | ${show(what, floor).padEnd(10)} | ${`${peer} ${show(what, theirs)}`.padEnd(21)} | ${(floor / theirs).toFixed(2)}x   (bare web view; quillmere ${Number.isFinite(ours) ? `${(ours / floor).toFixed(2)}x` : '-'} of it)`);
+  if (floor !== undefined && Number.isFinite(floor)) {
+    const toPeer = Number.isFinite(theirs ?? NaN) ? `${(floor / theirs).toFixed(2)}x` : '-';
+    const ofFloor = Number.isFinite(ours ?? NaN) ? `${(ours / floor).toFixed(2)}x` : '-';
+    console.log(`${`${name} floor`.padEnd(11)} | ${show(what, floor).padEnd(10)} | ${`${peer} ${theirs === undefined ? '-' : show(what, theirs)}`.padEnd(21)} | ${toPeer}   (bare web view; quillmere ${ofFloor} of it)`);
   }
   console.log(`${name.padEnd(11)} | ${ours === undefined ? '-' : show(what, ours).padEnd(10)} | ${`${peer} ${theirs === undefined ? '-' : show(what, theirs)}`.padEnd(21)} | ${ratio}   (${all})`);
 }

@@ -89,6 +89,9 @@ let markedMatchNodes = 0;
 let markedNodes = [];
 let staleRuns = [];
 
+// The first slice runs in the key's own task, before the frame that shows the key: a small
+// document is searched there at once, a large one goes on in longer slices.
+const FIRST_SEARCH_SLICE_MS = 4;
 const SEARCH_SLICE_MS = 10;
 
 function searchButton(kind, text, tooltip, onClick) {
@@ -137,7 +140,7 @@ export function hideSearchDialog() {
   if (!searchDialog) return;
   isSearchDialogVisible = false;
   searchDialog.style.display = 'none';
-  performSearch('');
+  performSearch('', startSearchJob());
   searchInput.value = '';
   searchTerm = '';
 }
@@ -148,13 +151,13 @@ function onSearchInput() {
   if (fieldText !== searchInput.value) searchInput.value = fieldText;
   if (term === searchTerm) return;
   searchTerm = term;
-  searchWholeDocument(term);
+  searchWholeDocument(term, startSearchJob());
 }
 
 // A long document may still be drawing: the search waits for all of it.
-async function searchWholeDocument(term) {
+async function searchWholeDocument(term, job) {
   if (term) await whenReadingViewDrawn();
-  if (term === searchTerm) performSearch(term);
+  if (job === searchJob) performSearch(term, job);
 }
 
 function onSearchKeyDown(event) {
@@ -175,10 +178,9 @@ function isSearchableText(node) {
   return !parent.closest('.mermaid-diagram-container, svg');
 }
 
-function markMatches({ node, marked }) {
-  if (marked) putBack(marked);
-  const ranges = matchRanges(node.nodeValue, pendingTerm);
-  markedNodes.push(markTextNode(node, ranges, searchResults.length, (mark) => searchResults.push(mark)));
+function markMatches(found) {
+  const ranges = matchRanges(found.node.nodeValue, pendingTerm);
+  markedNodes.push(markTextNode(found, ranges, searchResults.length, (mark) => searchResults.push(mark)));
 }
 
 // Marks the found nodes in order until the match of the given number is marked.
@@ -193,7 +195,7 @@ function markMatchesThrough(index) {
 // next one; it answers whether search `job` is still the newest. The walk changes nothing,
 // so its slices only leave room for input.
 function searchSlices(job) {
-  let sliceEnd = performance.now() + SEARCH_SLICE_MS;
+  let sliceEnd = performance.now() + FIRST_SEARCH_SLICE_MS;
   return async () => {
     if (performance.now() < sliceEnd) return job === searchJob;
     await nextTask();
@@ -218,9 +220,10 @@ function* unmarkedTextNodes() {
   }
 }
 
-// Finds and marks the term's matches, and puts back the marks of earlier searches.
-async function performSearch(term) {
-  const job = startSearchJob();
+// Finds and marks the term's matches for search `job`, and puts back the marks of earlier
+// searches: those in sight at once, the others in slices after the new marks.
+async function performSearch(term, job) {
+  staleRuns = putBackInSight(staleRuns, markdownContent);
   if (term && markdownContent) {
     // Found first, marked afterwards: marking splits the nodes that the walk would visit
     // next, and the count can be shown before the marks are all in place.
@@ -288,12 +291,10 @@ function updateSearchCounter() {
   }
 }
 
-// Forgets the current search's matches and stops its slices; its marks become stale. Those
-// in sight are put back at once, the rest in the slices that follow.
+// Forgets the current search's matches and stops its slices; its marks become stale.
 function startSearchJob() {
   searchJob += 1;
   if (markedNodes.length > 0) staleRuns.push(markedNodes);
-  staleRuns = putBackInSight(staleRuns, markdownContent);
   markedNodes = [];
   searchResults = [];
   pendingMatches = [];

@@ -8,17 +8,19 @@ import { textElement } from '/reading-view.js';
 // match. Putting back puts the original node in their place again, so the document's text
 // nodes are what they were. A record holds the original and its pieces.
 
-// For each text node among the pieces, its record; the walk of a later search reads a marked
-// node's text from the original. Weak, so that records of a replaced document simply go.
-const recordOfPiece = new WeakMap();
+// For each text node among the pieces of a record not yet put back, the record; the walk of
+// a later search reads a marked node's text from the original. A map that holds its keys: a
+// wrapper that could be collected would lose its entry while its node is still in the page.
+const recordOfPiece = new Map();
 
 function textOfPiece(piece) {
   return piece.nodeType === Node.TEXT_NODE ? piece : piece.firstChild;
 }
 
 // Replaces the node by its pieces; the spans are numbered on from `firstNumber` and given to
-// `onMark` in order.
-export function markTextNode(node, ranges, firstNumber, onMark) {
+// `onMark` in order. `marked` is the node's record from an earlier search, if it has one.
+export function markTextNode({ node, marked }, ranges, firstNumber, onMark) {
+  if (marked) putBack(marked);
   const text = node.nodeValue;
   const pieces = [];
   let position = 0;
@@ -34,15 +36,15 @@ export function markTextNode(node, ranges, firstNumber, onMark) {
   }
   if (position < text.length) pieces.push(document.createTextNode(text.slice(position)));
   node.replaceWith(...pieces);
-  const record = { node, pieces, restored: false };
+  const record = { node, pieces, restored: false, markedAgainAs: null };
   for (const piece of pieces) recordOfPiece.set(textOfPiece(piece), record);
+  if (marked) marked.markedAgainAs = record;
   return record;
 }
 
 // The record a text node is a piece of, if it is one still in place.
 export function markedRecordOf(textNode) {
-  const record = recordOfPiece.get(textNode);
-  return record && !record.restored ? record : null;
+  return recordOfPiece.get(textNode) ?? null;
 }
 
 // Puts the original text node back in place of its pieces. Pieces of a document that has been
@@ -55,11 +57,23 @@ export function putBack(record) {
     pieces[0].before(node);
     for (const piece of pieces) piece.remove();
   }
+  for (const piece of pieces) recordOfPiece.delete(textOfPiece(piece));
 }
 
-// The element a record sits in, wherever it is in its life.
+// The element a record's text sits in, wherever it is in its life.
 function placeOf(record) {
-  return (record.restored ? record.node : record.pieces[0]).parentElement;
+  let current = record;
+  while (current.restored && current.markedAgainAs) current = current.markedAgainAs;
+  return (current.restored ? current.node : current.pieces[0]).parentElement;
+}
+
+// A place the view does not show yet (its slice waits, unrendered, after the shown ones)
+// counts as below the view.
+function rectOf(record) {
+  const place = placeOf(record);
+  if (!place) return { top: -Infinity, bottom: -Infinity };
+  if (place.getClientRects().length === 0) return { top: Infinity, bottom: Infinity };
+  return place.getBoundingClientRect();
 }
 
 // The first index from `from` on at which `passes` holds, for a test that fails and then holds
@@ -77,18 +91,22 @@ function firstPassing(records, from, passes) {
 
 // Puts back, at once, the records of `runs` (each the records of one search, in document
 // order) that lie in the view or within half its height of it, and gives the runs of what
-// is left.
-// Reads positions from layout, which is up to date but for at most one slice of changes.
+// is left. It reads positions from layout, which is up to date but for at most one slice of
+// changes, so the few reads of a binary search cost little.
 export function putBackInSight(runs, box) {
   if (box.getClientRects().length === 0) return runs;
   const margin = window.innerHeight / 2;
   const left = [];
   for (const run of runs) {
     if (run.length === 0) continue;
+    // The records of a replaced document are only forgotten, later.
     const place = placeOf(run[0]);
-    if (!place || !box.contains(place)) continue;
-    const first = firstPassing(run, 0, (record) => placeOf(record).getBoundingClientRect().bottom >= -margin);
-    const end = firstPassing(run, first, (record) => placeOf(record).getBoundingClientRect().top > window.innerHeight + margin);
+    if (!place || !box.contains(place)) {
+      left.push(run);
+      continue;
+    }
+    const first = firstPassing(run, 0, (record) => rectOf(record).bottom >= -margin);
+    const end = firstPassing(run, first, (record) => rectOf(record).top > window.innerHeight + margin);
     for (let index = first; index < end; index += 1) putBack(run[index]);
     left.push(run.slice(0, first), run.slice(end));
   }
@@ -101,8 +119,8 @@ export function putBackInSight(runs, box) {
 // cost (more for marks than for text put back). A slice is therefore followed by a frame, and
 // the next one's length is set from how long the wait for that frame took, so that script,
 // layout and paint together stay short enough for a key press to be shown at once.
-const FRAME_BUDGET_MS = 40;
-const MIN_CHANGE_SLICE_MS = 1;
+const FRAME_BUDGET_MS = 25;
+const MIN_CHANGE_SLICE_MS = 2;
 const MAX_CHANGE_SLICE_MS = 10;
 // With no frames (a hidden window) the work goes on at this pace.
 const FRAME_WAIT_MS = 100;
@@ -118,17 +136,21 @@ function afterNextFrame() {
   });
 }
 
-// Gives a function to call before each unit of work: once the slice has run its time, it
-// waits for a frame and a new slice; it answers whether `isCurrent()` still holds.
+// Gives a function to call before each unit of work: it waits for a frame first (the one that
+// shows what started the work), and again once a slice has run its time; it answers whether
+// `isCurrent()` still holds.
 export function changeSlices(isCurrent) {
-  let sliceStart = performance.now();
+  let sliceStart = -Infinity;
   return async () => {
     const now = performance.now();
     if (now - sliceStart >= changeSliceMs) {
       await afterNextFrame();
+      const waited = performance.now() - now;
+      if (sliceStart !== -Infinity) {
+        const factor = Math.min(2, Math.max(0.5, FRAME_BUDGET_MS / waited));
+        changeSliceMs = Math.min(MAX_CHANGE_SLICE_MS, Math.max(MIN_CHANGE_SLICE_MS, changeSliceMs * factor));
+      }
       sliceStart = performance.now();
-      const factor = Math.min(2, Math.max(0.5, FRAME_BUDGET_MS / (sliceStart - now)));
-      changeSliceMs = Math.min(MAX_CHANGE_SLICE_MS, Math.max(MIN_CHANGE_SLICE_MS, changeSliceMs * factor));
     }
     return isCurrent();
   };

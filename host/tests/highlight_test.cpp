@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "render/highlight/highlight_code_blocks.hpp"
 #include "render/highlight/html_entities.hpp"
@@ -110,6 +112,13 @@ TEST(SyntaxSet, tokenizing_fails_once_its_budget_is_spent) {
   EXPECT_TRUE(set.tokenize(*javascript, "let a = 1;", unlimited).ok());
   TokenizingBudget spent(Clock::duration::zero());
   EXPECT_FALSE(set.tokenize(*javascript, "let a = 1;", spent).ok());
+}
+
+TEST(TokenizingBudget, time_spent_waiting_does_not_count) {
+  // A loaded machine can keep the thread off a core for longer than the whole budget.
+  TokenizingBudget budget(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(budget.passed());
 }
 
 TEST(HtmlEntities, named_and_numeric_references_are_decoded) {

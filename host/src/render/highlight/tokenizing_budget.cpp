@@ -1,24 +1,31 @@
 #include "render/highlight/tokenizing_budget.hpp"
 
-#include <atomic>
+#include <time.h>
 
 namespace quillmere::highlight {
 namespace {
 
-std::atomic<Clock::rep> preparation_ticks{0};
+// The budget counts the CPU time of the tokenizing thread, not the clock on the wall: on a
+// loaded machine a thread that waits for a core would otherwise spend its budget doing nothing,
+// and the same block would come back coloured or not by chance.
+Clock::duration thread_cpu_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+thread_local Clock::duration preparation_time{0};
 thread_local int open_timers = 0;
 
-Clock::time_point now_without_preparation() {
-  return Clock::now() - Clock::duration(preparation_ticks.load(std::memory_order_relaxed));
-}
+Clock::duration now_without_preparation() { return thread_cpu_time() - preparation_time; }
 
 }  // namespace
 
-PreparationTimer::PreparationTimer() : start_(Clock::now()), outermost_(open_timers++ == 0) {}
+PreparationTimer::PreparationTimer() : start_(thread_cpu_time()), outermost_(open_timers++ == 0) {}
 
 PreparationTimer::~PreparationTimer() {
   --open_timers;
-  if (outermost_) preparation_ticks.fetch_add((Clock::now() - start_).count(), std::memory_order_relaxed);
+  if (outermost_) preparation_time += thread_cpu_time() - start_;
 }
 
 TokenizingBudget::TokenizingBudget(Clock::duration budget) : end_(now_without_preparation() + budget) {}

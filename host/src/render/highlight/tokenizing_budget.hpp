@@ -1,7 +1,7 @@
 #pragma once
-// The time that tokenizing one code block may take. Compiling patterns and reading grammars do
-// not count: each happens once per process, and counting it would leave a block uncoloured on
-// its first render only.
+// The time that tokenizing one code block may take, in CPU time of the thread that tokenizes.
+// Compiling patterns and reading grammars do not count: each happens once per process, and
+// counting it would leave a block uncoloured on its first render only.
 
 #include <chrono>
 
@@ -9,7 +9,8 @@ namespace quillmere::highlight {
 
 using Clock = std::chrono::steady_clock;
 
-// Counts the time while it lives as preparation; a timer inside another counts nothing more.
+// Counts its thread's time while it lives as preparation; a timer inside another counts nothing
+// more. A thread that waits for another's preparation spends no CPU time meanwhile.
 class PreparationTimer {
  public:
   PreparationTimer();
@@ -18,7 +19,7 @@ class PreparationTimer {
   PreparationTimer& operator=(const PreparationTimer&) = delete;
 
  private:
-  Clock::time_point start_;
+  Clock::duration start_;
   bool outermost_;
 };
 
@@ -30,11 +31,11 @@ class TokenizingBudget {
   explicit TokenizingBudget(Clock::duration budget);
   static TokenizingBudget unlimited();
   bool passed() const;
-  void spend() { end_ = Clock::time_point::min(); }
+  void spend() { end_ = Clock::duration::min(); }
 
  private:
   TokenizingBudget() = default;
-  Clock::time_point end_ = Clock::time_point::max();  // on the clock with preparation taken out
+  Clock::duration end_ = Clock::duration::max();  // thread CPU time with preparation taken out
 };
 
 }  // namespace quillmere::highlight
