@@ -1,4 +1,4 @@
-import { changedRange, chunkCollector } from '/preview-blocks.js';
+import { chunkCollector, chunkMatcher } from '/preview-blocks.js';
 import { escapeHtml, sanitizeInPlace } from '/sanitiser.js';
 import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
 
@@ -10,6 +10,7 @@ import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
 // (the first one of a large document) goes in slices with the page answering between them.
 const SLICE_BUDGET_MS = 6;
 const HTML_PIECE_LENGTH = 64 * 1024;
+const FRESH_CHUNKS_HELD = 8;
 
 const preview = document.getElementById('editor-preview');
 const previewScroll = preview.closest('.editor-preview-scroll');
@@ -97,30 +98,39 @@ async function runUpdate(drawing, html, reachFirstScreen) {
       reachFirstScreen();
     }
   };
-  // Into an empty preview each chunk goes as soon as it is complete.
-  const streaming = shownChunks.length === 0;
-  if (streaming) preview.replaceChildren();
+  if (shownChunks.length === 0) preview.replaceChildren();
+  // Each run of new chunks goes in as soon as the shown chunk after it is met again, in place
+  // of the shown chunks it replaces; past the last shown chunk, and past a long run (a change
+  // of most of the text), new chunks go in at once, the replaced ones leaving at the next match.
+  const matcher = chunkMatcher(shownChunks.map((chunk) => chunk.html));
+  let at = 0; // where the next shown chunk to be matched sits
+  let fresh = [];
+  const putIn = (drop) => {
+    removeChunks(at, at + drop);
+    const following = shownChunks[at]?.box ?? null;
+    for (const chunk of fresh) place(chunk, at++, following);
+    fresh = [];
+  };
+  const take = (chunk) => {
+    const drop = matcher.take(chunk.html);
+    if (drop !== null) {
+      putIn(drop);
+      at += 1;
+      return;
+    }
+    fresh.push(chunk);
+    if (matcher.rest() === 0 || fresh.length >= FRESH_CHUNKS_HELD) putIn(0);
+  };
   const collector = chunkCollector();
-  const chunks = [];
   const source = htmlBlockSource(html);
   for (let node = source.next(); node || source.parseMore(); node = source.next()) {
     const chunk = node ? collector.add(blockHtml(node), node) : null;
-    if (chunk && streaming) place(chunk, shownChunks.length, null);
-    else if (chunk) chunks.push(chunk);
+    if (chunk) take(chunk);
     if (performance.now() >= deadline && !(await nextSlice())) return false;
   }
   const last = collector.finish();
-  if (last && streaming) place(last, shownChunks.length, null);
-  if (streaming) return true;
-  if (last) chunks.push(last);
-
-  const { start, beforeEnd, afterEnd } = changedRange(shownChunks.map((chunk) => chunk.html), chunks.map((chunk) => chunk.html));
-  const following = shownChunks[beforeEnd]?.box ?? null;
-  removeChunks(start, beforeEnd);
-  for (let index = start; index < afterEnd; index += 1) {
-    place(chunks[index], index, following);
-    if (performance.now() >= deadline && !(await nextSlice())) return false;
-  }
+  if (last) take(last);
+  putIn(matcher.rest());
   return true;
 }
 

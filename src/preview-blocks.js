@@ -40,13 +40,32 @@ export function chunkCollector() {
   };
 }
 
-// The run of `after` that replaces a run of `before`, both lists of texts: everything
-// before `start` and from the two ends on is the same in both.
-export function changedRange(before, after) {
-  const shorter = Math.min(before.length, after.length);
-  let start = 0;
-  while (start < shorter && before[start] === after[start]) start += 1;
-  let same = 0;
-  while (same < shorter - start && before[before.length - 1 - same] === after[after.length - 1 - same]) same += 1;
-  return { start, beforeEnd: before.length - same, afterEnd: after.length - same };
+// Matches the chunks of a new rendering, as they come in order, against the chunks shown
+// (`before`, their texts), so that a changed chunk can be drawn as soon as the shown chunk
+// after it is met again rather than once the whole document is known. `take(text)` gives
+// null for a chunk that is not shown (new, to be put in), or, for one that is shown, how many
+// shown chunks before it to drop (replaced by the new chunks since the last match).
+// `rest()` gives how many shown chunks are left over at the end.
+export function chunkMatcher(before) {
+  const places = new Map();
+  before.forEach((text, index) => {
+    if (!places.has(text)) places.set(text, { indices: [], next: 0 });
+    places.get(text).indices.push(index);
+  });
+  let cursor = 0;
+  return {
+    take(text) {
+      const place = places.get(text);
+      if (!place) return null;
+      while (place.next < place.indices.length && place.indices[place.next] < cursor) place.next += 1;
+      if (place.next === place.indices.length) return null;
+      const at = place.indices[place.next++];
+      const drop = at - cursor;
+      cursor = at + 1;
+      return drop;
+    },
+    rest() {
+      return before.length - cursor;
+    },
+  };
 }

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { changedRange, chunkCollector } from '../../src/preview-blocks.js';
+import { chunkCollector, chunkMatcher } from '../../src/preview-blocks.js';
 
 // The chunks' HTML for blocks given at once, each block's index as its item.
 function chunksOfBlocks(blocks) {
@@ -22,26 +22,66 @@ test('chunks hold every block once, in order, with its item', () => {
   }
 });
 
-test('typing into a block or adding one changes only the chunk around it', () => {
+// Plays a matcher's answers on the shown list, as the preview does with its boxes: what it
+// ends with, and how many chunks it had to draw anew.
+function matched(before, after) {
+  const matcher = chunkMatcher(before);
+  const shown = [...before];
+  let at = 0;
+  let fresh = [];
+  let drawn = 0;
+  const putIn = (drop) => {
+    shown.splice(at, drop, ...fresh);
+    at += fresh.length;
+    drawn += fresh.length;
+    fresh = [];
+  };
+  for (const text of after) {
+    const drop = matcher.take(text);
+    if (drop === null) {
+      fresh.push(text);
+    } else {
+      putIn(drop);
+      at += 1;
+    }
+  }
+  putIn(matcher.rest());
+  return { shown, drawn };
+}
+
+test('typing into a block or adding one draws only the chunk around it anew', () => {
   const before = blocks(2000);
   const typed = [...before];
   typed[1000] = '<p>p 1000 typed</p>\n';
   const added = [...before];
   added.splice(1500, 0, '<p>a new paragraph</p>\n');
+  const removed = [...before];
+  removed.splice(500, 1);
   const html = (list) => chunksOfBlocks(list).map((chunk) => chunk.html);
   const chunks = html(before);
   assert.ok(chunks.length > 20, `${chunks.length} chunks`);
-  for (const after of [typed, added]) {
-    const range = changedRange(chunks, html(after));
+  for (const after of [typed, added, removed]) {
+    const { shown, drawn } = matched(chunks, html(after));
+    assert.deepEqual(shown, html(after));
     // One chunk, or two when the edited block was the one that ended its chunk.
-    assert.ok(range.beforeEnd - range.start <= 2 && range.afterEnd - range.start <= 2, JSON.stringify(range));
+    assert.ok(drawn <= 2, `${drawn} chunks drawn anew`);
   }
 });
 
-test('the changed range leaves out the common start and end', () => {
-  assert.deepEqual(changedRange(['a', 'b', 'c'], ['a', 'x', 'c']), { start: 1, beforeEnd: 2, afterEnd: 2 });
-  assert.deepEqual(changedRange(['a', 'b'], ['a', 'b', 'c']), { start: 2, beforeEnd: 2, afterEnd: 3 });
-  assert.deepEqual(changedRange(['a', 'a'], ['a']), { start: 1, beforeEnd: 2, afterEnd: 1 });
-  assert.deepEqual(changedRange([], ['a']), { start: 0, beforeEnd: 0, afterEnd: 1 });
-  assert.deepEqual(changedRange(['a'], ['a']), { start: 1, beforeEnd: 1, afterEnd: 1 });
+test('whatever the change, the matched list is exactly the new one', () => {
+  const cases = [
+    [['a', 'b', 'c'], ['a', 'x', 'c'], 1],
+    [['a', 'b'], ['a', 'b', 'c'], 1],
+    [['a', 'a'], ['a'], 0],
+    [[], ['a'], 1],
+    [['a'], [], 0],
+    [['a', 'b', 'c'], ['c', 'b', 'a'], 2],
+    [['a', 'b', 'c'], ['a', 'x', 'y', 'c'], 2],
+    [['a', 'b', 'c'], ['x', 'a', 'b', 'c'], 1],
+    [['a', 'b', 'a', 'b'], ['b', 'a', 'b'], 0],
+    [['a', 'b', 'c', 'd'], ['a', 'd'], 0],
+  ];
+  for (const [before, after, drawn] of cases) {
+    assert.deepEqual(matched(before, after), { shown: after, drawn }, `${before} -> ${after}`);
+  }
 });
