@@ -1,3 +1,4 @@
+import { htmlPieceParser } from '/html-pieces.js';
 import { chunkCollector, chunkMatcher } from '/preview-blocks.js';
 import { escapeHtml, sanitizeInPlace } from '/sanitiser.js';
 import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
@@ -9,7 +10,6 @@ import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
 // keystroke re-lays out the block it changed rather than the whole document; a long update
 // (the first one of a large document) goes in slices with the page answering between them.
 const SLICE_BUDGET_MS = 6;
-const HTML_PIECE_LENGTH = 64 * 1024;
 const FRESH_CHUNKS_HELD = 8;
 
 const preview = document.getElementById('editor-preview');
@@ -18,39 +18,6 @@ const previewScroll = preview.closest('.editor-preview-scroll');
 // What the preview shows, in order: each chunk's host HTML and its box.
 let shownChunks = [];
 let currentDrawing = null;
-
-// The host's HTML is only parsed here, a piece at a time, in a document that runs and loads
-// nothing; what reaches the page is each changed chunk's nodes after the sanitiser has
-// cleaned them. While input remains the body's last two nodes are held back: the last may
-// still grow, and the one before an open table still takes the content the parser moves
-// out of the table.
-function htmlBlockSource(html) {
-  const parser = document.implementation.createHTMLDocument('');
-  parser.open();
-  let offset = 0;
-  // A frameset start tag can still replace the whole body: such HTML is parsed at once.
-  if (/<frameset/i.test(html)) {
-    parser.write(html);
-    offset = html.length;
-    parser.close();
-  }
-  return {
-    // The next complete top-level node, or null when `parseMore` has to come first.
-    next() {
-      const body = parser.body;
-      const heldBack = offset < html.length ? 2 : 0;
-      return body && body.childNodes.length > heldBack ? body.removeChild(body.firstChild) : null;
-    },
-    // Parses the next piece; false once all of it has been parsed.
-    parseMore() {
-      if (offset >= html.length) return false;
-      parser.write(html.slice(offset, offset + HTML_PIECE_LENGTH));
-      offset += HTML_PIECE_LENGTH;
-      if (offset >= html.length) parser.close();
-      return true;
-    },
-  };
-}
 
 function blockHtml(node) {
   return node.nodeType === Node.ELEMENT_NODE ? node.outerHTML : escapeHtml(node.textContent);
@@ -122,7 +89,7 @@ async function runUpdate(drawing, html, reachFirstScreen) {
     if (matcher.rest() === 0 || fresh.length >= FRESH_CHUNKS_HELD) putIn(0);
   };
   const collector = chunkCollector();
-  const source = htmlBlockSource(html);
+  const source = htmlPieceParser(html);
   for (let node = source.next(); node || source.parseMore(); node = source.next()) {
     const chunk = node ? collector.add(blockHtml(node), node) : null;
     if (chunk) take(chunk);

@@ -1,4 +1,5 @@
 import { hasLongMarkRun, hiddenMarkRanges } from '/combining-marks.js';
+import { htmlPieceParser } from '/html-pieces.js';
 import { scriptGlobal } from '/page-shell.js';
 import { sanitizeHTML, sanitizeInPlace } from '/sanitiser.js';
 
@@ -8,7 +9,6 @@ import { sanitizeHTML, sanitizeInPlace } from '/sanitiser.js';
 // time, and each slice of whole top-level nodes is sanitised, bounded, decorated and put
 // in place on its own, so that the page answers between slices. The parse and the
 // sanitiser pass run once over the document, as one sanitising call would run them.
-const HTML_CHUNK_LENGTH = 64 * 1024;
 const SLICE_BUDGET_MS = 6;
 const NODES_PER_SANITIZER_CALL = 32;
 
@@ -47,47 +47,28 @@ export function nextTask() {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
-// The top-level nodes of the HTML in document order, parsed as the one-piece sanitiser
-// parses them (a whole document's body). While input remains, the body's last node may
-// still grow, so only the nodes before it are handed out.
+// The HTML's top-level nodes, moved into boxes in document order.
 function htmlNodeSource(html) {
-  const parser = document.implementation.createHTMLDocument('');
-  parser.open();
-  // A frameset start tag can still replace the whole body: such HTML is parsed at once.
-  let offset = /<frameset/i.test(html) ? html.length : 0;
-  if (offset > 0) parser.write(html);
+  const pieces = htmlPieceParser(html);
   let leadingWhitespace = /^[\r\n\t ]+/.exec(html)?.[0] ?? '';
-  function parseMore() {
-    if (offset >= html.length) return false;
-    parser.write(html.slice(offset, offset + HTML_CHUNK_LENGTH));
-    offset += HTML_CHUNK_LENGTH;
-    if (offset >= html.length) parser.close();
-    return true;
-  }
   return {
-    parsedLength() {
-      return Math.min(offset, html.length);
-    },
-    hasMore() {
-      return offset < html.length || Boolean(parser.body?.firstChild);
-    },
+    parsedLength: pieces.parsedLength,
+    hasMore: pieces.hasMore,
     // Moves up to `count` finished nodes into `box`; gives how many it moved.
     moveNodes(box, count) {
-      let moved = 0;
       if (leadingWhitespace) {
         box.append(leadingWhitespace);
         leadingWhitespace = '';
       }
+      let moved = 0;
       while (moved < count) {
-        const body = parser.body;
-        const finished = body ? body.childNodes.length - (offset < html.length ? 1 : 0) : 0;
-        if (finished <= 0) {
-          if (parseMore()) continue;
+        const node = pieces.next();
+        if (node) {
+          box.appendChild(node);
+          moved += 1;
+        } else if (!pieces.parseMore()) {
           break;
         }
-        const take = Math.min(finished, count - moved);
-        for (let index = 0; index < take; index += 1) box.appendChild(body.firstChild);
-        moved += take;
       }
       return moved;
     },

@@ -111,6 +111,22 @@ test('long and costly documents', async (t) => {
     assert.ok(result.value.slices > 1);
   });
 
+  await t.test('no node is handed out while the parser can still add to it', async () => {
+    // The parser moves the bold text out of the open table and keeps filling it from the
+    // following pieces; handed out early, it would take unsanitised content into the view.
+    const result = await inPage(driver, `
+      const { htmlPieceParser } = await import('/html-pieces.js');
+      const html = '<p>first</p><table><b>' + 'word '.repeat(20000) + '<iframe></iframe>bold</b></table><p>last</p>';
+      const pieces = htmlPieceParser(html);
+      const markup = (node) => node.outerHTML ?? node.textContent;
+      const handedOut = [];
+      for (let node = pieces.next(); node || pieces.parseMore(); node = pieces.next()) {
+        if (node) handedOut.push([node, markup(node)]);
+      }
+      return { nodes: handedOut.length, grownAfter: handedOut.filter(([node, atHandOut]) => markup(node) !== atHandOut).length };`);
+    assert.deepEqual(result.value, { nodes: 4, grownAfter: 0 });
+  });
+
   await t.test('one letter with half a million combining marks shows at once, its text whole', async () => {
     const marks = '\u0301'.repeat(500000);
     const file = writeDocument(folder, 'marks.md', `# Marks\n\nBefore a${marks} after.\n`);
