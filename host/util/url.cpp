@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 
+#include "util/ascii_case.hpp"
 #include "util/utf8_text.hpp"
 
 namespace quillmere::url {
@@ -20,7 +21,6 @@ constexpr bool is_alpha(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_hex_digit(char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 constexpr int hex_value(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-constexpr char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 constexpr bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 constexpr bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 constexpr bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
@@ -374,7 +374,7 @@ bool append_domain_host(std::string& out, std::string_view text) {
     // For such names UTS #46 only lower-cases; ICU need not be asked.
     out.resize(begin + domain.size());
     std::transform(domain.begin(), domain.end(), out.begin() + static_cast<std::ptrdiff_t>(begin),
-                   [](char c) { return to_lower(c); });
+                   [](char c) { return to_ascii_lower(c); });
   } else if (!append_uts46_ascii(out, domain)) {
     return false;
   }
@@ -446,7 +446,7 @@ bool parse_scheme(Parser& p) {
   if (end == input.size() || input[end] != ':') return false;
   p.out().resize(end);
   std::transform(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(end), p.out().begin(),
-                 [](char c) { return to_lower(c); });
+                 [](char c) { return to_ascii_lower(c); });
   p.url.scheme_end = end;
   for (const Scheme& special : kSpecialSchemes) {
     if (p.out() == special.name) {

@@ -1,11 +1,11 @@
 #include "documents/export_to_file.hpp"
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 
 #include "documents/path_parts.hpp"
 #include "documents/safe_save.hpp"
+#include "util/ascii_case.hpp"
 
 namespace quillmere::documents {
 namespace {
@@ -15,12 +15,10 @@ bool is_folder(const std::string& path) {
   return std::filesystem::is_directory(path, ignored);
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Byte by byte, folding ASCII letters only: "HTML" passes, a name with any other letter does not.
 bool has_extension(std::string_view path, std::string_view extension) {
   const std::optional<std::string_view> found = file_extension(path);
-  return found && std::ranges::equal(*found, extension, {}, ascii_lower);
+  return found && equals_ignoring_ascii_case(*found, extension);
 }
 
 }  // namespace
