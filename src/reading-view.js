@@ -168,16 +168,22 @@ export async function renderedHtml() {
 // Draws the text of the latest save if the view does not hold it yet; settles once that
 // drawing has begun. Never rejects.
 export async function catchUpReadingView() {
-  for (let refresh = pendingRefresh; refresh; refresh = pendingRefresh) {
-    const html = await renderPendingRefresh(refresh);
-    // A later save, a load or a failure took its place.
-    if (pendingRefresh !== refresh) continue;
-    pendingRefresh = null;
-    try {
+  if (!pendingRefresh) return;
+  // Until the saved text's first slice is in, what the view holds is out of date: laying it
+  // out only to replace it took a 20 MB document a second.
+  markdownContent.hidden = true;
+  try {
+    for (let refresh = pendingRefresh; refresh; refresh = pendingRefresh) {
+      const html = await renderPendingRefresh(refresh);
+      // A later save, a load or a failure took its place.
+      if (pendingRefresh !== refresh) continue;
+      pendingRefresh = null;
       drawReadingView(html, null).done.catch(reportFailedRefresh);
-    } catch (error) {
-      reportFailedRefresh(error);
     }
+  } catch (error) {
+    reportFailedRefresh(error);
+  } finally {
+    markdownContent.hidden = false;
   }
 }
 

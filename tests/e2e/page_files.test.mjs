@@ -341,9 +341,14 @@ test('after saves in the editor the reading view catches up once it is shown or 
     assert.doesNotMatch(html, /Unsaved/);
   });
 
-  await t.test('leaving the editor shows the last saved text', async () => {
+  await t.test('leaving the editor shows the last saved text, never an older one', async () => {
     await saveTyped('## Three');
-    await driver.findElement(By.id('close-editor-btn')).click();
+    const atOnce = await driver.executeScript(() => {
+      document.getElementById('close-editor-btn').click();
+      return [...document.querySelectorAll('#markdown-content :is(h1, h2)')]
+        .filter((heading) => heading.getClientRects().length > 0).map((heading) => heading.textContent);
+    });
+    assert.ok(atOnce.length === 0 || atOnce.includes('Three'), `shown at once: ${atOnce}`);
     const shown = await eventually(view, (state) => state.headings.includes('Three'));
     assert.deepEqual(shown.headings, ['Draft', 'One', 'Two', 'Unsaved', 'Three']);
   });
