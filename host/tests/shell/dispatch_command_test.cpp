@@ -198,7 +198,7 @@ TEST_F(DispatchCommand, read_markdown_document_replies_with_exactly_raw_then_htm
   EXPECT_EQ(fields[2], text);
   EXPECT_EQ(fields[3], "html");
   const std::string html = fields[4];
-  EXPECT_NE(html.find("<p>&quot;q&quot; \\ \x01</p>"), std::string::npos) << html;
+  EXPECT_EQ(html.rfind("<h1>T</h1>\n<p>&quot;q&quot; \\ \x01</p>", 0), 0u) << html;
 
   // Text that is not UTF-8 goes as JSON, mended, in the same member order.
   const ReplyValue mended = reply_markdown_document("caf\xe9", "<p>x</p>").value();
