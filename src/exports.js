@@ -6,7 +6,7 @@ import {
   callHostCommand, chooseSavePath, exportButtonGroup, loadLocalScript, markdownContent,
   messageOf, scriptGlobal, showMessage,
 } from '/page-shell.js';
-import { textElement, whenReadingViewDrawn } from '/reading-view.js';
+import { renderedHtml, textElement, whenReadingViewDrawn } from '/reading-view.js';
 import { joinWaitingParts } from '/sliced-drawing.js';
 
 // ===================================================================================
@@ -84,7 +84,7 @@ function generateSelfContainedHtml(content, title) {
 }
 
 async function exportHtml() {
-  if (!documentState.markdownContent) {
+  if (!(await renderedHtml())) {
     showMessage(NOTHING_TO_EXPORT_TEXT);
     return;
   }
@@ -131,7 +131,7 @@ const PRINT_STYLES = `@media print {
 const PRINT_SETTLE_MS = 1000;
 
 async function printToPdf() {
-  if (!documentState.markdownContent) {
+  if (!(await renderedHtml())) {
     showMessage('没有可打印的内容，请先打开一份 Markdown 文档。');
     return;
   }
@@ -194,7 +194,7 @@ function wordExportFailureText(error) {
 }
 
 async function exportDocx() {
-  if (!documentState.markdownContent) {
+  if (!(await renderedHtml())) {
     showMessage(NOTHING_TO_EXPORT_TEXT);
     return;
   }
