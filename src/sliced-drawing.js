@@ -43,8 +43,18 @@ function adoptWaitingSheet() {
 // with how much HTML each holds, and how much the shown ones hold.
 const viewsByContainer = new Map();
 
+// A zero-delay timer set from a timer's task is held back 4 ms once such timers nest, as each
+// slice's does: 0.9 s lost over 200 slices. A message posted to the page itself comes back at
+// once, frames and input still coming in between.
+const taskChannel = new MessageChannel();
+const waitingForTask = [];
+taskChannel.port1.onmessage = () => waitingForTask.shift()();
+
 export function nextTask() {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    waitingForTask.push(resolve);
+    taskChannel.port2.postMessage(null);
+  });
 }
 
 // Text of one node past which the view hides the excess of each run of combining marks.
