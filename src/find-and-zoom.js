@@ -201,7 +201,7 @@ function markNextFound() {
 // marked out of turn: going to the last match must not mark every text before it.
 function markOf(number) {
   if (number < searchResults.length) return searchResults[number];
-  // The last found text whose first match is the number or one before it.
+  // The found text that holds the match: the last one whose first match is not after it.
   let low = markedMatchNodes;
   let high = foundTexts.length - 1;
   while (low < high) {
