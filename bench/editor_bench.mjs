@@ -5,8 +5,8 @@
 //            the page sees it (bench/peers.sh times the same from outside, beside the peers);
 //   large    a 20 MB and a 50 MB document (BENCH_LARGE_SIZES=20e6,50e6) through opening, entering
 //            the editor, typing, a key to the preview, undo, the bold command, the close question
-//            with unsaved edits, saving (beside the host's own save of the same text), leaving
-//            and closing, each with the longest stretch the page did not answer, and the web
+//            with unsaved edits, saving (beside the host's own save of the same text), leaving,
+//            the reading view whole again, entering again, opening another document and closing, each with the longest stretch the page did not answer, and the web
 //            process's peak memory; a step over BENCH_STEP_LIMIT_S (1800) counts as unfinished.
 // Find is measured by bench/find_bench.mjs.
 //
@@ -358,8 +358,8 @@ async function large() {
       current = 'leaving the editor';
       await note('leave', `${await timed(`(await import('/main.js')).leaveEditMode();
         await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`)} ms`);
-      await run(driver, `await (await import('/main.js')).whenReadingViewDrawn();`);
-      await gap();
+      current = 'the reading view after leaving';
+      await note('reading view whole again', `${await timed(`await (await import('/main.js')).whenReadingViewDrawn();`)} ms`);
       figures.push(`web process peak ${memoryMb(webProcess, 'VmHWM')} MB, now ${memoryMb(webProcess, 'Pss')} MB PSS`);
 
       current = 'entering the editor again';

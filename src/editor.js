@@ -9,7 +9,7 @@ import { clearPreview, drawPreviewHtml, showPreviewText } from '/editor-preview.
 import { documentState, rememberCleanEditorText, setDirty, setEditMode } from '/document-state.js';
 import { forgetSavedSelection } from '/format-toolbar.js';
 import { callHostCommand, editButton, hostBridge, messageOf, velloquin } from '/page-shell.js';
-import { setupExternalLinkHandling } from '/reading-view.js';
+import { catchUpReadingView, setupExternalLinkHandling } from '/reading-view.js';
 import { saveMarkdown } from '/saving.js';
 
 // ===================================================================================
@@ -252,6 +252,8 @@ export function leaveEditMode() {
   velloquin.style.display = 'block';
   editModeContainer.style.display = 'none';
   editButton.textContent = '编辑';
+  // The view shown again holds the text of the last save.
+  catchUpReadingView();
 }
 
 export async function toggleEditMode() {

@@ -6,7 +6,8 @@ import {
   callHostCommand, chooseSavePath, exportButtonGroup, loadLocalScript, markdownContent,
   messageOf, scriptGlobal, showMessage,
 } from '/page-shell.js';
-import { textElement, whenReadingViewDrawn } from '/reading-view.js';
+import { renderedHtml, textElement, whenReadingViewDrawn } from '/reading-view.js';
+import { joinWaitingParts } from '/sliced-drawing.js';
 
 // ===================================================================================
 // Exports
@@ -83,7 +84,7 @@ function generateSelfContainedHtml(content, title) {
 }
 
 async function exportHtml() {
-  if (!documentState.markdownContent) {
+  if (!(await renderedHtml())) {
     showMessage(NOTHING_TO_EXPORT_TEXT);
     return;
   }
@@ -96,6 +97,7 @@ async function exportHtml() {
     if (!filePath) return;
     // The view as rendered: diagrams, colouring and image notices, never unsaved edits.
     await whenReadingViewDrawn();
+    joinWaitingParts(markdownContent);
     putBackStaleSearchMarks();
     const content = markdownContent ? markdownContent.innerHTML : documentState.markdownContent;
     await callHostCommand('export_html_file', { filePath, htmlContent: generateSelfContainedHtml(content, documentState.title) });
@@ -129,12 +131,13 @@ const PRINT_STYLES = `@media print {
 const PRINT_SETTLE_MS = 1000;
 
 async function printToPdf() {
-  if (!documentState.markdownContent) {
+  if (!(await renderedHtml())) {
     showMessage('没有可打印的内容，请先打开一份 Markdown 文档。');
     return;
   }
   // Paper gets the whole document, also while a long one is still drawing.
   await whenReadingViewDrawn();
+  joinWaitingParts(markdownContent);
   putBackStaleSearchMarks();
   const zoomBeforePrint = currentZoomLevel;
   try {
@@ -191,7 +194,7 @@ function wordExportFailureText(error) {
 }
 
 async function exportDocx() {
-  if (!documentState.markdownContent) {
+  if (!(await renderedHtml())) {
     showMessage(NOTHING_TO_EXPORT_TEXT);
     return;
   }

@@ -5,15 +5,15 @@ import {
   parseRecentFiles, unexpiredRecentFiles, withoutRecentFile, withRecentFile,
 } from '/recent-files.js';
 import { documentState, setFilePath, showDocument } from '/document-state.js';
-import { enterEditMode, leaveEditMode } from '/editor.js';
+import { enterEditMode } from '/editor.js';
 import { hideSearchDialog, hideZoomControls, isSearchDialogVisible } from '/find-and-zoom.js';
 import {
-  callHostCommand, chooseOpenPath, dismissThreeChoiceDialogs, editButton, exportButtonGroup,
+  callHostCommand, chooseOpenPath, editButton, exportButtonGroup,
   hostBridge, markdownContent, messageOf, scriptGlobal, setPageTitle, showMessage, velloquin,
   welcomeScreen,
 } from '/page-shell.js';
 import {
-  loadMarkdownContent, loadMarkdownFile, mayDropUnsavedEdits, textElement,
+  leaveForAnotherDocument, loadMarkdownContent, loadMarkdownFile, mayDropUnsavedEdits, textElement,
 } from '/reading-view.js';
 import { stopWatchingFile } from '/saving.js';
 import { cancelDrawing } from '/sliced-drawing.js';
@@ -306,8 +306,7 @@ function hideDocumentScreens() {
 export async function createNewMarkdown() {
   try {
     if (documentState.isEditMode && documentState.isDirty && !(await hostBridge.showConfirmDialog(NEW_DOCUMENT_QUESTION))) return;
-    dismissThreeChoiceDialogs();
-    if (documentState.isEditMode) leaveEditMode();
+    leaveForAnotherDocument();
     if (documentState.filePath) await stopWatchingFile();
     if (isSearchDialogVisible) hideSearchDialog();
     setFilePath(null);

@@ -1,7 +1,7 @@
 import { titleFromPath } from '/document-title.js';
 import { linkClickAction } from '/external-links.js';
 import { codeBlocksIn, colourCodeBlock, processMermaidDiagrams } from '/diagrams-and-code.js';
-import { documentState, setFilePath, showDocument } from '/document-state.js';
+import { documentState, setFilePath, setRenderedHtml, showDocument } from '/document-state.js';
 import { leaveEditMode } from '/editor.js';
 import { addToRecentFiles } from '/files.js';
 import {
@@ -124,10 +124,82 @@ export function drawReadingView(html, decoration = readingViewDecoration()) {
   return drawSanitizedHtml(markdownContent, html, decoration);
 }
 
+// -- Catching up with a save -------------------------------------------------------
+
+// After a save the reading view, hidden behind the editor, still holds the text as it was
+// loaded. Drawing the saved text there at once put a second whole tree of a long document
+// beside the live preview's (a 50 MB one never finished), and every save of a 20 MB one
+// started minutes of drawing that competed with the typing. So the saved text is rendered
+// and drawn only once the view is shown again or something reads it, once for any number
+// of saves; only the text, without diagrams or colouring, which come with the next load.
+// The saved text and, once asked for, the promise of its HTML; null when the view is current.
+let pendingRefresh = null;
+
+export function refreshReadingViewLater(markdownText) {
+  pendingRefresh = { markdownText, html: null };
+  if (!documentState.isEditMode) catchUpReadingView();
+}
+
+function reportFailedRefresh(error) {
+  console.error('文件已保存，但刷新阅读视图失败：', error);
+}
+
+// Settles with the HTML, or null when rendering failed: the view then keeps what it holds.
+function renderPendingRefresh(refresh) {
+  refresh.html ??= callHostCommand('parse_markdown', { markdownContent: refresh.markdownText }).then((html) => {
+    if (pendingRefresh === refresh) setRenderedHtml(html);
+    return html;
+  }, (error) => {
+    if (pendingRefresh === refresh) {
+      pendingRefresh = null;
+      reportFailedRefresh(error);
+    }
+    return null;
+  });
+  return refresh.html;
+}
+
+// The host's HTML of the clean text; empty when there is nothing to show.
+export async function renderedHtml() {
+  if (pendingRefresh) await renderPendingRefresh(pendingRefresh);
+  return documentState.markdownContent;
+}
+
+// Draws the text of the latest save if the view does not hold it yet; settles once that
+// drawing has begun. Never rejects.
+export async function catchUpReadingView() {
+  if (!pendingRefresh) return;
+  // Until the saved text's first slice is in, what the view holds is out of date: laying it
+  // out only to replace it took a 20 MB document a second.
+  markdownContent.hidden = true;
+  try {
+    for (let refresh = pendingRefresh; refresh; refresh = pendingRefresh) {
+      const html = await renderPendingRefresh(refresh);
+      // A later save, a load or a failure took its place.
+      if (pendingRefresh !== refresh) continue;
+      pendingRefresh = null;
+      drawReadingView(html, null).done.catch(reportFailedRefresh);
+    }
+  } catch (error) {
+    reportFailedRefresh(error);
+  } finally {
+    markdownContent.hidden = false;
+  }
+}
+
 // Settles once the reading view holds its whole document, diagrams and colours included:
 // find, print and the exports act on all of it.
-export function whenReadingViewDrawn() {
-  return whenDrawn(markdownContent);
+export async function whenReadingViewDrawn() {
+  await catchUpReadingView();
+  await whenDrawn(markdownContent);
+}
+
+// Another document takes the open one's place: what a save left to draw is dropped before
+// the editor is left, so that leaving does not draw a document about to go.
+export function leaveForAnotherDocument() {
+  pendingRefresh = null;
+  dismissThreeChoiceDialogs();
+  if (documentState.isEditMode) leaveEditMode();
 }
 
 function showDocumentControls() {
@@ -147,8 +219,7 @@ export async function mayDropUnsavedEdits() {
 // of a long document is in.
 export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false, onFirstScreen = () => {} } = {}) {
   if (!skipDirtyPrompt && !(await mayDropUnsavedEdits())) return false;
-  dismissThreeChoiceDialogs();
-  if (documentState.isEditMode) leaveEditMode();
+  leaveForAnotherDocument();
   if (documentState.filePath) await stopWatchingFile();
   if (isSearchDialogVisible) hideSearchDialog();
   showLoadingView();
@@ -176,8 +247,7 @@ export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false, onFi
 // Shows Markdown that has no file under the given name; never rejects.
 export async function loadMarkdownContent(markdownText, fileName) {
   if (!(await mayDropUnsavedEdits())) return;
-  dismissThreeChoiceDialogs();
-  if (documentState.isEditMode) leaveEditMode();
+  leaveForAnotherDocument();
   if (documentState.filePath) {
     await stopWatchingFile();
     setFilePath(null);

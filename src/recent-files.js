@@ -15,7 +15,10 @@ export function parseRecentFiles(storedText) {
   if (storedText === null) return [];
   const list = JSON.parse(storedText);
   // Anything but a list of entries cannot be updated or shown; the next write drops the rest.
-  return Array.isArray(list) ? list.filter(isRecentFileEntry) : [];
+  if (!Array.isArray(list)) return [];
+  // An entry stored without a text name is shown, like any other, by its file's name.
+  return list.filter(isRecentFileEntry)
+    .map((entry) => (typeof entry.name === 'string' ? entry : { ...entry, name: titleFromPath(entry.path) }));
 }
 
 // Paths are compared exactly: D:\a.md and d:\A.md stay two entries.

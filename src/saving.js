@@ -1,16 +1,16 @@
 import { conflictCopyDefaultPath, firstSaveName, isSameFilePath } from '/file-paths.js';
 import { textToSave } from '/line-breaks.js';
 import {
-  documentState, markSaved, setDirty, setExternalConflict, setRenderedHtml,
+  documentState, markSaved, setDirty, setExternalConflict,
 } from '/document-state.js';
 import {
-  editorText, enterEditMode, leaveEditMode, updateEditorState, updateSaveStatus,
+  editorText, enterEditMode, updateEditorState, updateSaveStatus,
 } from '/editor.js';
 import { addToRecentFiles, MARKDOWN_FILTERS } from '/files.js';
 import {
   callHostCommand, chooseSavePath, messageOf, setPageTitle, showMessage, showThreeChoiceDialog,
 } from '/page-shell.js';
-import { drawReadingView, loadMarkdownFile } from '/reading-view.js';
+import { leaveForAnotherDocument, loadMarkdownFile, refreshReadingViewLater } from '/reading-view.js';
 
 // ===================================================================================
 // Saving and outside changes
@@ -67,19 +67,6 @@ export async function stopWatchingFile() {
 
 // -- Saving ------------------------------------------------------------------------
 
-// Only the saved text, without diagrams or colouring: those come back with the next load.
-async function refreshReadingViewAfterSave(markdownText) {
-  try {
-    const html = await callHostCommand('parse_markdown', { markdownContent: markdownText });
-    setRenderedHtml(html);
-    const drawing = drawReadingView(html, null);
-    drawing.done.catch((error) => console.error('文件已保存，但刷新阅读视图失败：', error));
-    await drawing.firstScreen;
-  } catch (error) {
-    console.error('文件已保存，但刷新阅读视图失败：', error);
-  }
-}
-
 // The one writer of the document state after a save; never rejects.
 export async function persistMarkdownFile(filePath) {
   updateSaveStatus('正在保存…', 'saving');
@@ -103,9 +90,7 @@ export async function persistMarkdownFile(filePath) {
   else updateSaveStatus('已保存，但文件监控启动失败', 'error');
   document.getElementById('save-markdown-btn').disabled = true;
   addToRecentFiles(filePath, documentState.title);
-  // The status tells of the file on disk; the hidden reading view catches up after it, which
-  // for a large document takes longer than the write itself.
-  await refreshReadingViewAfterSave(markdownText);
+  refreshReadingViewLater(markdownText);
   // Text typed while the host was writing is not saved yet.
   if (editorText.doc() !== savedDoc) updateEditorState();
   return true;
@@ -149,7 +134,7 @@ async function reloadExternallyChangedFile(filePath) {
   const wasEditing = documentState.isEditMode;
   if (wasEditing) {
     setDirty(false);
-    leaveEditMode();
+    leaveForAnotherDocument();
   }
   // Back in the editor once the new text's first screen is drawn: the rest of a long
   // document goes on drawing in the hidden reading view.

@@ -77,6 +77,30 @@ std::optional<BridgeMessage> read_bridge_message(GInputStream* body, size_t body
 
 namespace {
 
+void append_field(std::string& body, std::string_view field) {
+  const auto size = static_cast<uint32_t>(field.size());
+  const char length[] = {static_cast<char>(size & 0xff), static_cast<char>(size >> 8 & 0xff),
+                         static_cast<char>(size >> 16 & 0xff), static_cast<char>(size >> 24)};
+  body.append(length, sizeof length).append(field);
+}
+
+}  // namespace
+
+std::string members_reply_body(std::string_view json_text, const std::vector<TextMember>& texts) {
+  size_t size = 4 + json_text.size();
+  for (const TextMember& member : texts) size += 8 + member.key.size() + member.text.size();
+  std::string body;
+  body.reserve(size);
+  append_field(body, json_text);
+  for (const TextMember& member : texts) {
+    append_field(body, member.key);
+    append_field(body, member.text);
+  }
+  return body;
+}
+
+namespace {
+
 // The whole body. With its length told, the first read already reaches past the end.
 std::optional<std::string> read_piece(GInputStream* body, size_t body_size) {
   if (!body) return std::nullopt;
@@ -135,9 +159,11 @@ void finish_bridge_request(WebKitURISchemeRequest* request, std::string_view ori
   g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), kind == ReplyKind::refusal ? 500 : 200, nullptr);
-  const char* type = kind == ReplyKind::json ? "application/json" : "text/plain; charset=utf-8";
+  const std::string type = kind == ReplyKind::json      ? "application/json"
+                           : kind == ReplyKind::members ? std::string(members_type)
+                                                        : "text/plain; charset=utf-8";
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", type);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(origin).c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());

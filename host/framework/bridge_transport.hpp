@@ -2,8 +2,9 @@
 // The page's calls travel as POST requests of the bridge scheme, as bytes both ways. The request
 // body holds length-prefixed fields (each length 4 bytes, little-endian): the call's name, its
 // payload, then any number of text members, each a key and its UTF-8 text. The response body is
-// the reply: status 200 with a JSON value or, as text/plain, a string value's own UTF-8; any
-// other status for a refusal's plain message text.
+// the reply: status 200 with a JSON value, as text/plain a string value's own UTF-8, or as
+// members_type an object with text members (members_reply_body); any other status for a
+// refusal's plain message text.
 
 #include <webkit2/webkit2.h>
 
@@ -18,6 +19,7 @@
 namespace quillmere::framework {
 
 inline constexpr std::string_view bridge_scheme = "ipc";
+inline constexpr std::string_view members_type = "application/x-quillmere-members";
 
 struct BridgeMessage {
   std::string name;

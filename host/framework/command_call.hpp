@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/host_app_handle.hpp"
@@ -28,8 +29,14 @@ struct CommandPayload {
   std::vector<TextMember> texts = {};
 };
 
-// How a call was answered: a JSON value, a string value as its UTF-8 text, or a refusal's message.
-enum class ReplyKind { json, text, refusal };
+// How a call was answered: a JSON value, a string value as its UTF-8 text, an object with text
+// members (see members_reply_body), or a refusal's message.
+enum class ReplyKind { json, text, members, refusal };
+
+// An object whose long strings travel beside the JSON text of its other members as their own
+// UTF-8, laid out as a request's fields after its name (see bridge_transport.hpp): the JSON
+// text, then each member's key and text, in the object's order. The texts must be valid UTF-8.
+std::string members_reply_body(std::string_view json_text, const std::vector<TextMember>& texts);
 
 // Answered exactly once, from any thread.
 class CommandReply {
@@ -41,6 +48,9 @@ class CommandReply {
   void resolve(std::string json_text) const { answer(ReplyKind::json, std::move(json_text)); }
   // A string value; the text must be valid UTF-8.
   void resolve_text(std::string text) const { answer(ReplyKind::text, std::move(text)); }
+  void resolve_members(std::string_view json_text, const std::vector<TextMember>& texts) const {
+    answer(ReplyKind::members, members_reply_body(json_text, texts));
+  }
   void reject(std::string message) const { answer(ReplyKind::refusal, std::move(message)); }
   bool answered() const { return state_->answered.load(); }
 

@@ -104,6 +104,10 @@ constexpr FormCase form_cases[] = {
     {"link reference definitions in an item count as a block for looseness", "- [a]: /l\n\n  text\n",
      "<ul>\n<li>\n<p>text</p>\n</li>\n</ul>\n"},
     {"a lone pipe over a dash is a heading, not a table", "|\n-\n", "<h2>|</h2>\n"},
+    // Windows editors begin UTF-8 files with a byte-order mark; it hid the first heading.
+    {"a leading byte-order mark is no text", "\xEF\xBB\xBF# T\n\xEF\xBB\xBF# U\n",
+     "<h1>T</h1>\n<p>\xEF\xBB\xBF# U</p>\n"},
+    {"a byte-order mark alone gives nothing", "\xEF\xBB\xBF", ""},
 };
 
 TEST(MarkdownForms, constructs_are_written_in_the_forms_the_page_relies_on) {

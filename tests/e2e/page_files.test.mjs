@@ -8,10 +8,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { By } from 'selenium-webdriver';
+import { By, Key } from 'selenium-webdriver';
 
 import {
-  eventually, inPage, keys, startQuillmere, typeAtEnd, typeChosenPath, visibleWindows, writeDocuments,
+  eventually, inPage, keys, saveThroughDialog, startQuillmere, typeAtEnd, typeChosenPath, visibleWindows,
+  writeDocuments,
 } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -296,5 +297,59 @@ test('closing with unsaved edits and answering save goes through the save dialog
     await typeChosenPath(chooser, file);
     assert.equal(await app.exited(10000), 0);
     assert.equal(fs.readFileSync(file, 'utf8'), '# Kept');
+  });
+});
+
+// Each save in the editor drew the whole reading view again behind it, beside the live
+// preview's tree: a 50 MB document never finished, a 20 MB one drew for minutes per save.
+test('after saves in the editor the reading view catches up once it is shown or read', async (t) => {
+  const files = writeDocuments({ 'draft.md': '# Draft\n\nfirst\n' });
+  const app = await startQuillmere();
+  t.after(() => app.stop());
+  const { driver } = app;
+  const view = () => driver.executeScript(() => ({
+    headings: [...document.querySelectorAll('#markdown-content :is(h1, h2)')].map((heading) => heading.textContent),
+    status: document.getElementById('save-status').textContent,
+  }));
+  const saveTyped = async (heading) => {
+    await typeAtEnd(driver, Key.ENTER, heading);
+    await driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+    await eventually(view, (state) => state.status === '刚刚保存');
+  };
+  const enterEditor = async () => {
+    await driver.findElement(By.id('edit-btn')).click();
+    await eventually(() => driver.executeScript(() => document.getElementById('editor-preview').textContent), (text) => text !== '');
+  };
+  const loaded = await inPage(driver, `return (await import('/main.js')).loadMarkdownFile(args[0]);`, files['draft.md']);
+  assert.deepEqual(loaded, { value: true });
+  await enterEditor();
+
+  await t.test('saves leave the hidden reading view as it was loaded', async () => {
+    await saveTyped('## One');
+    await saveTyped('## Two');
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual((await view()).headings, ['Draft']);
+    assert.equal(fs.readFileSync(files['draft.md'], 'utf8'), '# Draft\n\nfirst\n\n## One\n## Two');
+  });
+
+  await t.test('an HTML export from the editor holds the saved text and no unsaved edit', async () => {
+    await typeAtEnd(driver, Key.ENTER, '## Unsaved');
+    const target = path.join(app.scratch, 'saved.html');
+    await saveThroughDialog(() => driver.findElement(By.id('export-main-btn')).click(), target);
+    const html = fs.readFileSync(target, 'utf8');
+    assert.match(html, /<h2[^>]*>Two<\/h2>/);
+    assert.doesNotMatch(html, /Unsaved/);
+  });
+
+  await t.test('leaving the editor shows the last saved text, never an older one', async () => {
+    await saveTyped('## Three');
+    const atOnce = await driver.executeScript(() => {
+      document.getElementById('close-editor-btn').click();
+      return [...document.querySelectorAll('#markdown-content :is(h1, h2)')]
+        .filter((heading) => heading.getClientRects().length > 0).map((heading) => heading.textContent);
+    });
+    assert.ok(atOnce.length === 0 || atOnce.includes('Three'), `shown at once: ${atOnce}`);
+    const shown = await eventually(view, (state) => state.headings.includes('Three'));
+    assert.deepEqual(shown.headings, ['Draft', 'One', 'Two', 'Unsaved', 'Three']);
   });
 });

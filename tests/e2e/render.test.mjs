@@ -52,6 +52,23 @@ test('the host renders Markdown and vets the images of opened documents', async 
     assert.equal(htmlOnly.value, html);
   });
 
+  await t.test('read_markdown_document gives long and empty texts exactly, characters cut between pieces included', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-render-'));
+    t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+    // Characters of one to four bytes at every offset, over many of the pieces a reply arrives in.
+    const long = Array.from({ length: 60000 }, (_, i) => `${'x'.repeat(i % 7)}é漢😀 ${i}\n`).join('');
+    for (const [name, raw] of [['long.md', long], ['empty.md', '']]) {
+      const file = path.join(folder, name);
+      fs.writeFileSync(file, raw);
+      const result = await inPage(driver, `
+        const document = await hostBridge.callHostCommand('read_markdown_document', { filePath: args[0] });
+        const html = await hostBridge.callHostCommand('read_markdown_file', { filePath: args[0] });
+        return { keys: Object.keys(document), rawIsSame: document.raw === args[1], htmlIsSame: document.html === html, length: document.raw.length };`,
+      file, raw);
+      assert.deepEqual(result.value, { keys: ['raw', 'html'], rawIsSame: true, htmlIsSame: true, length: raw.length }, name);
+    }
+  });
+
   await t.test('a path the policy refuses rejects with its plain message', async () => {
     const result = await call(driver, 'read_markdown_document', { filePath: '/nowhere/missing.md' });
     assert.equal(typeof result.rejected, 'string');

@@ -109,3 +109,8 @@ test('stored entries that are not files are dropped', () => {
   assert.deepEqual(parseRecentFiles(stored), [kept]);
   assert.deepEqual(withRecentFile(parseRecentFiles(stored), '/d.md', 'd.md', 2).map((entry) => entry.path), ['/d.md', '/a.md']);
 });
+
+test('a stored entry without a text name is named after its file', () => {
+  const stored = JSON.stringify([{ path: '/n/a.md', timestamp: 1 }, { path: 'C:\\n\\b.md', name: 5, timestamp: 1 }]);
+  assert.deepEqual(parseRecentFiles(stored).map((entry) => entry.name), ['a.md', 'b.md']);
+});

@@ -60,6 +60,52 @@
     return response;
   }
 
+  const MEMBERS_TYPE = 'application/x-quillmere-members';
+
+  // An object reply with text members (see bridge_transport.hpp), read as it arrives: the JSON
+  // text of its other members, then each member's key and UTF-8 text. A long document's text and
+  // HTML taken whole and then decoded kept the page from answering for up to half a second.
+  async function objectWithMembers(body) {
+    const reader = body.getReader();
+    const fields = [];
+    const length = new Uint8Array(4);
+    let lengthRead = 0;
+    let left = -1; // bytes of the field still to come; -1 while its length is read
+    let decoder = null;
+    let parts = [];
+    for (;;) {
+      const { done, value: chunk } = await reader.read();
+      if (done) break;
+      for (let at = 0; at < chunk.length;) {
+        if (left < 0) {
+          const taken = Math.min(4 - lengthRead, chunk.length - at);
+          length.set(chunk.subarray(at, at + taken), lengthRead);
+          lengthRead += taken;
+          at += taken;
+          if (lengthRead < 4) continue;
+          left = new DataView(length.buffer).getUint32(0, true);
+          lengthRead = 0;
+          decoder = new TextDecoder();
+          parts = [];
+        } else {
+          const taken = Math.min(left, chunk.length - at);
+          parts.push(decoder.decode(chunk.subarray(at, at + taken), { stream: true }));
+          at += taken;
+          left -= taken;
+        }
+        if (left === 0) {
+          parts.push(decoder.decode());
+          fields.push(parts.join(''));
+          left = -1;
+        }
+      }
+    }
+    if (left >= 0 || lengthRead > 0 || fields.length % 2 === 0) throw 'The reply ended inside a field';
+    const object = JSON.parse(fields[0]);
+    for (let i = 1; i < fields.length; i += 2) object[fields[i]] = fields[i + 1];
+    return object;
+  }
+
   async function send(kind, name, payload, texts) {
     let body = messageBody(String(name), payload, texts);
     let path = kind;
@@ -69,7 +115,10 @@
       path = `${kind}/${call}`;
     }
     const response = await deliver(path, body);
-    return response.headers.get('Content-Type') === 'application/json' ? response.json() : response.text();
+    const type = response.headers.get('Content-Type');
+    if (type === 'application/json') return response.json();
+    if (type === MEMBERS_TYPE) return objectWithMembers(response.body);
+    return response.text();
   }
 
   function framework(operation, options) {

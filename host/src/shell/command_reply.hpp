@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "framework/command_call.hpp"
 #include "util/json_writer.hpp"
 #include "util/result.hpp"
 
 namespace quillmere::shell {
 
-// A JSON text, or a string value as its own UTF-8, which the page takes without a JSON parse.
+// A JSON text, a string value as its own UTF-8, or a JSON object's text with string members
+// beside it as their own UTF-8: the page takes those texts without a JSON parse.
 struct ReplyValue {
   std::string body;
   bool is_text = false;
+  std::vector<framework::TextMember> members = {};
 };
 
 using CommandResult = Result<ReplyValue>;
@@ -32,8 +35,11 @@ inline CommandResult reply_optional_text(const std::optional<std::string>& text)
 }
 inline CommandResult reply_text_list(const std::vector<std::string>& texts) { return reply_json(json::string_list(texts)); }
 
-// {"raw":...,"html":...}: exactly these members, in this order.
-inline CommandResult reply_markdown_document(std::string_view raw, std::string_view html) {
+// {"raw":...,"html":...}: exactly these members, in this order. Texts that are not valid UTF-8
+// go in the JSON text, whose writer mends each ill-formed sequence.
+inline CommandResult reply_markdown_document(std::string raw, std::string html) {
+  if (simdjson::validate_utf8(raw.data(), raw.size()) && simdjson::validate_utf8(html.data(), html.size()))
+    return ReplyValue{"{}", false, {{"raw", std::move(raw)}, {"html", std::move(html)}}};
   std::string json = "{\"raw\":";
   json::append_string(json, raw);
   json += ",\"html\":";

@@ -35,7 +35,7 @@ CommandResult read_markdown_document(CommandContext& c) {
   if (!file_path) return file_path.failure();
   auto document = render::read_markdown_document(file_path.value());
   if (!document) return document.failure();
-  return reply_markdown_document(document.value().raw, document.value().html);
+  return reply_markdown_document(std::move(document.value().raw), std::move(document.value().html));
 }
 
 CommandResult read_markdown_file(CommandContext& c) {
@@ -180,7 +180,9 @@ void answer(const CommandEntry& entry, const CommandCall& call) {
     return;
   }
   ReplyValue value = std::move(result).value();
-  if (value.is_text)
+  if (!value.members.empty())
+    call.reply.resolve_members(value.body, value.members);
+  else if (value.is_text)
     call.reply.resolve_text(std::move(value.body));
   else
     call.reply.resolve(std::move(value.body));

@@ -61,6 +61,22 @@ TEST(BridgeTransport, a_body_gives_its_name_payload_and_texts_byte_for_byte) {
   }
 }
 
+TEST(BridgeTransport, an_object_reply_lays_out_its_text_members_as_a_request_body_does) {
+  const std::vector<TextMember> texts = {{"raw", std::string(70000, 'r') + "\xe6\xbc\xa2"}, {"html", ""}, {"", "x"}};
+  for (const auto& members : {texts, std::vector<TextMember>{}}) {
+    const std::string body = members_reply_body("{\"a\":1}", members);
+    // After a name field the reply reads as a request of that name.
+    const std::optional<BridgeMessage> message = read(field("reply") + body, 0);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->payload, "{\"a\":1}");
+    ASSERT_EQ(message->texts.size(), members.size());
+    for (size_t i = 0; i < members.size(); ++i) {
+      EXPECT_EQ(message->texts[i].key, members[i].key);
+      EXPECT_EQ(message->texts[i].text, members[i].text);
+    }
+  }
+}
+
 // A length once sized the name before any check, so four stray bytes could ask for 4 GB.
 TEST(BridgeTransport, a_body_shorter_than_a_length_it_gives_is_refused) {
   const std::string whole = framed("greet", "{}", {{"name", "Ada"}});

@@ -12,6 +12,7 @@
 #include "framework/app_core.hpp"
 #include "framework/main_window.hpp"
 #include "shell/command_arguments.hpp"
+#include "shell/command_reply.hpp"
 #include "shell/dispatch_command.hpp"
 #include "util/json_writer.hpp"
 
@@ -25,6 +26,7 @@ struct Answer {
   bool ok = false;
   bool is_text = false;  // a string value as its own text, not JSON
   std::string text;
+  framework::ReplyKind kind = framework::ReplyKind::refusal;
 };
 
 class DispatchCommand : public ::testing::Test {
@@ -43,7 +45,7 @@ class DispatchCommand : public ::testing::Test {
   Answer call_with(const std::string& name, CommandPayload payload, bool* served = nullptr) {
     auto answer = std::make_shared<Answer>();
     framework::CommandReply reply([answer](framework::ReplyKind kind, std::string text) {
-      *answer = {true, kind != framework::ReplyKind::refusal, kind == framework::ReplyKind::text, std::move(text)};
+      *answer = {true, kind != framework::ReplyKind::refusal, kind == framework::ReplyKind::text, std::move(text), kind};
     });
     const bool known = dispatch_command({name, std::move(payload), reply, framework::HostAppHandle(core_)});
     if (served) *served = known;
@@ -166,6 +168,18 @@ TEST_F(DispatchCommand, read_file_content_validates_then_reads_the_canonical_pat
   std::filesystem::remove_all(folder);
 }
 
+// The reply's fields as the page reads them: the JSON text, then each member's key and text.
+std::vector<std::string> member_fields(const std::string& body) {
+  std::vector<std::string> fields;
+  for (size_t at = 0; at + 4 <= body.size();) {
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(body[at + i])); };
+    const uint32_t size = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    fields.push_back(body.substr(at + 4, size));
+    at += 4 + size;
+  }
+  return fields;
+}
+
 TEST_F(DispatchCommand, read_markdown_document_replies_with_exactly_raw_then_html) {
   const auto folder = std::filesystem::temp_directory_path() / ("dispatch-render-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
@@ -173,18 +187,23 @@ TEST_F(DispatchCommand, read_markdown_document_replies_with_exactly_raw_then_htm
   std::ofstream(folder / "doc.md", std::ios::binary) << text;
   const std::string payload = R"({"filePath":")" + (folder / "doc.md").string() + R"("})";
 
+  // Both texts travel as their own UTF-8, neither escaped nor parsed.
   Answer document = call("read_markdown_document", payload);
   ASSERT_TRUE(document.ok) << document.text;
-  simdjson::dom::parser parser;
-  simdjson::dom::object object;
-  ASSERT_FALSE(parser.parse(document.text).get(object));
-  std::vector<std::string> keys;
-  for (auto [key, value] : object) keys.emplace_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"raw", "html"}));
-  EXPECT_EQ(std::string(object["raw"].get_string().value()), text);
-  const std::string html(object["html"].get_string().value());
-  EXPECT_EQ(document.text.rfind("{\"raw\":\"\xEF\xBB\xBF# T\\r\\n", 0), 0u) << document.text;
-  EXPECT_NE(document.text.find(R"(\u0001\n","html":")"), std::string::npos) << document.text;
+  EXPECT_EQ(document.kind, framework::ReplyKind::members);
+  const std::vector<std::string> fields = member_fields(document.text);
+  ASSERT_EQ(fields.size(), 5u);
+  EXPECT_EQ(fields[0], "{}");
+  EXPECT_EQ(fields[1], "raw");
+  EXPECT_EQ(fields[2], text);
+  EXPECT_EQ(fields[3], "html");
+  const std::string html = fields[4];
+  EXPECT_EQ(html.rfind("<h1>T</h1>\n<p>&quot;q&quot; \\ \x01</p>", 0), 0u) << html;
+
+  // Text that is not UTF-8 goes as JSON, mended, in the same member order.
+  const ReplyValue mended = reply_markdown_document("caf\xe9", "<p>x</p>").value();
+  EXPECT_TRUE(mended.members.empty());
+  EXPECT_EQ(mended.body, "{\"raw\":\"caf\xEF\xBF\xBD\",\"html\":\"<p>x</p>\"}");
 
   Answer html_only = call("read_markdown_file", payload);
   ASSERT_TRUE(html_only.ok);

@@ -6,6 +6,8 @@
 namespace quillmere::markdown {
 
 std::string render_html(std::string_view markdown) {
+  // A byte-order mark starts many files written on Windows; only there is it no text.
+  if (markdown.starts_with("\xEF\xBB\xBF")) markdown.remove_prefix(3);
   std::string html;
   // Typical documents give 1.3 to 1.6 bytes of HTML per byte of Markdown. Growing would copy the
   // whole output and, for a moment, hold it twice; room that is never written takes no memory.
