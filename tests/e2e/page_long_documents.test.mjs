@@ -110,9 +110,10 @@ test('long and costly documents', async (t) => {
       { name: 'at the top level', markdown: `Leading paragraph\n\n${repeated(false)}The last words.\n` },
       { name: 'inside elements left open', markdown: `Leading paragraph\n\n${opened}${repeated(true)}The last words.\n` },
     ];
-    for (const { name, markdown } of cases) {
+    for (const [index, { name, markdown }] of cases.entries()) {
       await t.test(name, async () => {
-        const file = writeDocument(folder, 'hostile.md', markdown);
+        // A file of its own: the one shown before is watched, and writing it would reload it.
+        const file = writeDocument(folder, `hostile-${index}.md`, markdown);
         const result = await inPage(driver, `
           const { loadMarkdownFile, sanitizeHTML } = await import('/main.js');
           const content = document.getElementById('markdown-content');
@@ -238,9 +239,10 @@ test('a very long document leaves its far part unrendered until the reader or fi
     { name: 'at the top level', opened: '' },
     { name: 'inside elements left open', opened: '<div class="wrap">\n\n<ol>\n<li>\n\n' },
   ];
-  for (const { name, opened } of cases) {
+  for (const [index, { name, opened }] of cases.entries()) {
     await t.test(name, async () => {
-      const file = writeDocument(folder, 'far.md', `# Far\n\n${opened}${body}The farewellword closes it.\n`);
+      // A file of its own: the one shown before is watched, and writing it would reload it.
+      const file = writeDocument(folder, `far-${index}.md`, `# Far\n\n${opened}${body}The farewellword closes it.\n`);
       const loading = await inPage(app.driver, `
         const { loadMarkdownFile } = await import('/main.js');
         const content = document.getElementById('markdown-content');
