@@ -3,7 +3,8 @@
 // and the longest time the page did not answer meanwhile (the longest gap between two
 // zero-delay timers, style, layout and paint included). The yardstick in the same run is
 // the same document drawn in one piece (sanitised to a string, put in with innerHTML,
-// every code block coloured), timed step by step. Then 20 MB and 50 MB documents of real
+// every code block coloured), timed step by step. The 10 MiB document is opened once more
+// with a raw <div> near its top that is never closed. Then 20 MB and 50 MB documents of real
 // text (bench/large-document.mjs), once each, with the web process's peak memory; they
 // have no one-piece yardstick, which would lay out the whole document at once.
 //
@@ -16,7 +17,13 @@ import path from 'node:path';
 import { inPage, startQuillmere } from '../tests/e2e/harness.mjs';
 import { END_HEADING, writeLongDocument } from './large-document.mjs';
 
-const SIZES = [['5 KB', 5 * 1000], ['1 MiB', 1024 * 1024], ['10 MiB', 10 * 1024 * 1024]];
+// The last: a raw <div> near the top that is never closed holds all the rest of the document.
+const SIZES = [
+  ['5 KB', 5 * 1000, ''],
+  ['1 MiB', 1024 * 1024, ''],
+  ['10 MiB', 10 * 1024 * 1024, ''],
+  ['10 MiB inside an element left open', 10 * 1024 * 1024, '<div class="left-open">\n\n'],
+];
 const runs = Number(process.argv[2] ?? 3);
 const largeSizes = (process.argv[3] ?? '20,50').split(',').filter(Boolean).map(Number);
 
@@ -47,15 +54,15 @@ function section${index}(value) {
 `;
 }
 
-function writeDocument(folder, bytes) {
-  const parts = ['# Large document\n\n'];
+function writeDocument(folder, bytes, opened) {
+  const parts = [`# Large document\n\n${opened}`];
   let size = parts[0].length;
   for (let index = 1; size < bytes; index += 1) {
     const text = section(index);
     parts.push(text);
     size += Buffer.byteLength(text);
   }
-  const file = path.join(folder, `doc-${bytes}.md`);
+  const file = path.join(folder, `doc-${bytes}${opened ? '-opened' : ''}.md`);
   fs.writeFileSync(file, parts.join(''));
   return { file, sections: parts.length - 1 };
 }
@@ -223,7 +230,7 @@ async function main() {
     const app = await startQuillmere();
     await app.driver.manage().setTimeouts({ script: 900000 });
     try {
-      for (const [label, bytes] of SIZES) await measure(app.driver, label, writeDocument(folder, bytes));
+      for (const [label, bytes, opened] of SIZES) await measure(app.driver, label, writeDocument(folder, bytes, opened));
     } finally {
       await app.stop();
     }

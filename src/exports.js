@@ -7,6 +7,7 @@ import {
   messageOf, scriptGlobal, showMessage,
 } from '/page-shell.js';
 import { renderedHtml, textElement, whenReadingViewDrawn } from '/reading-view.js';
+import { joinWaitingParts } from '/sliced-drawing.js';
 
 // ===================================================================================
 // Exports
@@ -96,6 +97,7 @@ async function exportHtml() {
     if (!filePath) return;
     // The view as rendered: diagrams, colouring and image notices, never unsaved edits.
     await whenReadingViewDrawn();
+    joinWaitingParts(markdownContent);
     putBackStaleSearchMarks();
     const content = markdownContent ? markdownContent.innerHTML : documentState.markdownContent;
     await callHostCommand('export_html_file', { filePath, htmlContent: generateSelfContainedHtml(content, documentState.title) });
@@ -135,6 +137,7 @@ async function printToPdf() {
   }
   // Paper gets the whole document, also while a long one is still drawing.
   await whenReadingViewDrawn();
+  joinWaitingParts(markdownContent);
   putBackStaleSearchMarks();
   const zoomBeforePrint = currentZoomLevel;
   try {

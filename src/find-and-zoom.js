@@ -3,8 +3,9 @@ import { clampZoomLevel, MAX_ZOOM, MIN_ZOOM, ZOOM_STEP, zoomedContentStyle } fro
 import { documentState } from '/document-state.js';
 import { markdownContent, velloquin } from '/page-shell.js';
 import { textElement, whenReadingViewDrawn } from '/reading-view.js';
-import { changeSlices, markedRecordOf, markTextNode, putBack, putBackInSight } from '/search-marks.js';
-import { nextTask, whenShown } from '/sliced-drawing.js';
+import { changeSlices, markTextNode, putBack, putBackInSight } from '/search-marks.js';
+import { forgetSearchableTexts, ownChanges, searchableTexts, walkSlices } from '/search-texts.js';
+import { whenShown } from '/sliced-drawing.js';
 
 // ===================================================================================
 // Zoom and find
@@ -70,29 +71,35 @@ export function wireZoomControls() {
 let searchDialog = null;
 let searchInput = null;
 let searchCounter = null;
+// The spans of the matches marked in turn so far, in document order: the first
+// `searchResults.length` matches. Navigation to a match further on marks its text out of turn.
 let searchResults = [];
 let currentResultIndex = -1;
+let currentMark = null;
 let searchTerm = '';
 export let isSearchDialogVisible = false;
-// A search walks and marks the document in slices, so that typing in the field goes on
+// A search counts and marks the document in slices, so that typing in the field goes on
 // while a large document is searched. Each search or clearing takes the next number;
 // a slice that finds a newer number stops.
 let searchJob = 0;
 let searchMatchCount = 0;
-// The text nodes found with matches and the term they match, and how many are marked.
-let pendingMatches = [];
+// The texts searched, the positions among them of those with matches and the number of the
+// first match in each, the term, and how many of the found texts are marked in turn.
+let searchedTexts = null;
+let foundTexts = [];
+let firstNumbers = [];
 let pendingTerm = '';
 let markedMatchNodes = 0;
+// The found texts marked out of turn, by their index among the found: { record, marks }.
+let jumpedMarks = new Map();
 // The marking records of this search in document order, and those of earlier searches
 // (a list per search, in document order), which are put back in slices while the next
 // search goes on; that search reads a marked node's text from its original.
 let markedNodes = [];
 let staleRuns = [];
 
-// The first slice runs in the key's own task, before the frame that shows the key: a small
-// document is searched there at once, a large one goes on in longer slices.
-const FIRST_SEARCH_SLICE_MS = 4;
-const SEARCH_SLICE_MS = 10;
+// Counting reads the clock after this many characters.
+const CHARACTERS_PER_CLOCK_READ = 16384;
 
 function searchButton(kind, text, tooltip, onClick) {
   const button = textElement('button', `search-btn ${kind}`, text);
@@ -141,6 +148,7 @@ export function hideSearchDialog() {
   isSearchDialogVisible = false;
   searchDialog.style.display = 'none';
   performSearch('', startSearchJob());
+  forgetSearchableTexts();
   searchInput.value = '';
   searchTerm = '';
 }
@@ -170,89 +178,106 @@ function onSearchKeyDown(event) {
   }
 }
 
-// Diagrams and the marks of an earlier search hold no document text to find.
-function isSearchableText(node) {
-  const parent = node.parentElement;
-  if (!parent || node.nodeValue.trim() === '') return false;
-  if (parent.matches('script, style, .search-highlight, .search-highlight-current')) return false;
-  return !parent.closest('.mermaid-diagram-container, svg');
+function markFound(index, onMark) {
+  const position = foundTexts[index];
+  const ranges = matchRanges(searchedTexts.texts[position], pendingTerm);
+  return markTextNode(searchedTexts.nodes[position], ranges, firstNumbers[index], onMark);
 }
 
-function markMatches(found) {
-  const ranges = matchRanges(found.node.nodeValue, pendingTerm);
-  markedNodes.push(markTextNode(found, ranges, searchResults.length, (mark) => searchResults.push(mark)));
-}
-
-// Marks the found nodes in order until the match of the given number is marked.
-function markMatchesThrough(index) {
-  while (searchResults.length <= index && markedMatchNodes < pendingMatches.length) {
-    markMatches(pendingMatches[markedMatchNodes]);
-    markedMatchNodes += 1;
+// Marks the next found text in turn (or takes the marks it was given out of turn).
+function markNextFound() {
+  const jumped = jumpedMarks.get(markedMatchNodes);
+  if (jumped) {
+    jumpedMarks.delete(markedMatchNodes);
+    for (const mark of jumped.marks) searchResults.push(mark);
+    markedNodes.push(jumped.record);
+  } else {
+    markedNodes.push(markFound(markedMatchNodes, (mark) => searchResults.push(mark)));
   }
+  markedMatchNodes += 1;
 }
 
-// Gives a function that, once the current slice has run long enough, waits for the
-// next one; it answers whether search `job` is still the newest. The walk changes nothing,
-// so its slices only leave room for input.
-function searchSlices(job) {
-  let sliceEnd = performance.now() + FIRST_SEARCH_SLICE_MS;
-  return async () => {
-    if (performance.now() < sliceEnd) return job === searchJob;
-    await nextTask();
-    sliceEnd = performance.now() + SEARCH_SLICE_MS;
-    return job === searchJob;
-  };
-}
-
-// The document's text nodes as they were before any marking, in order: a marked node
-// stands for itself once, through its original, however many pieces it was cut into.
-function* unmarkedTextNodes() {
-  const walker = document.createTreeWalker(markdownContent, NodeFilter.SHOW_TEXT);
-  let lastMarked = null;
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const marked = markedRecordOf(node);
-    if (!marked) {
-      if (isSearchableText(node)) yield { node, marked: null };
-    } else if (marked !== lastMarked) {
-      lastMarked = marked;
-      yield { node: marked.node, marked };
+// The span of match `number`. A match that marking in turn has not reached yet has its text
+// marked out of turn: going to the last match must not mark every text before it.
+function markOf(number) {
+  if (number < searchResults.length) return searchResults[number];
+  // The found text that holds the match: the last one whose first match is not after it.
+  let low = markedMatchNodes;
+  let high = foundTexts.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (firstNumbers[middle] <= number) low = middle;
+    else high = middle - 1;
+  }
+  return ownChanges(() => {
+    if (low === markedMatchNodes) {
+      markNextFound();
+      return searchResults[number];
     }
-  }
+    let jumped = jumpedMarks.get(low);
+    if (!jumped) {
+      const marks = [];
+      jumped = { record: markFound(low, (mark) => marks.push(mark)), marks };
+      jumpedMarks.set(low, jumped);
+    }
+    return jumped.marks[number - firstNumbers[low]];
+  });
 }
 
-// Finds and marks the term's matches for search `job`, and puts back the marks of earlier
+const hasChangesLeft = () => markedMatchNodes < foundTexts.length || staleRuns.length > 0;
+
+// Counts and marks the term's matches for search `job`, and puts back the marks of earlier
 // searches: those in sight at once, the others in slices after the new marks.
 async function performSearch(term, job) {
-  staleRuns = putBackInSight(staleRuns, markdownContent);
+  staleRuns = ownChanges(() => putBackInSight(staleRuns, markdownContent));
   if (term && markdownContent) {
-    // Found first, marked afterwards: marking splits the nodes that the walk would visit
-    // next, and the count can be shown before the marks are all in place.
-    const goOn = searchSlices(job);
+    const texts = await searchableTexts(markdownContent, () => job === searchJob);
+    if (!texts) return;
+    // Counted first, marked afterwards: the count can be shown before the marks are all
+    // in place.
+    const slices = walkSlices();
     const found = [];
+    const firsts = [];
     let count = 0;
-    for (const text of unmarkedTextNodes()) {
-      const matches = countMatches(text.node.nodeValue, term);
+    let unclocked = 0;
+    for (let position = 0; position < texts.texts.length; position += 1) {
+      const text = texts.texts[position];
+      const matches = countMatches(text, term);
       if (matches > 0) {
-        found.push(text);
+        found.push(position);
+        firsts.push(count);
         count += matches;
       }
-      if (!(await goOn())) return;
+      unclocked += text.length;
+      if (unclocked >= CHARACTERS_PER_CLOCK_READ) {
+        unclocked = 0;
+        if (slices.isDue()) {
+          await slices.next();
+          if (job !== searchJob) return;
+        }
+      }
     }
-    pendingMatches = found;
+    searchedTexts = texts;
+    foundTexts = found;
+    firstNumbers = firsts;
     pendingTerm = term;
     searchMatchCount = count;
     if (count > 0) {
-      markMatchesThrough(0);
       currentResultIndex = 0;
       showCurrentResult();
     }
     updateSearchCounter();
   }
-  const goOn = changeSlices(() => job === searchJob);
-  while (markedMatchNodes < pendingMatches.length || staleRuns.length > 0) {
-    if (!(await goOn())) return;
-    if (markedMatchNodes < pendingMatches.length) markMatchesThrough(searchResults.length);
-    else putBackLastStale();
+  const nextSlice = changeSlices(() => job === searchJob);
+  while (hasChangesLeft()) {
+    const end = await nextSlice();
+    if (!end) return;
+    ownChanges(() => {
+      do {
+        if (markedMatchNodes < foundTexts.length) markNextFound();
+        else putBackLastStale();
+      } while (hasChangesLeft() && performance.now() < end);
+    });
   }
 }
 
@@ -263,21 +288,21 @@ function putBackLastStale() {
 }
 
 function showCurrentResult() {
-  const mark = searchResults[currentResultIndex];
+  const mark = markOf(currentResultIndex);
+  currentMark = mark;
   mark.classList.add('search-highlight-current');
   const scrollToMark = () => mark.scrollIntoView({ behavior: 'smooth', block: 'center' });
   // Far down a long document the mark's part of the view may not be shown yet.
   const shown = whenShown(mark);
-  if (shown) shown.then(() => { if (mark === searchResults[currentResultIndex]) scrollToMark(); });
+  if (shown) shown.then(() => { if (mark === currentMark) scrollToMark(); });
   else scrollToMark();
 }
 
 function navigateResults(direction) {
   const count = searchMatchCount;
   if (count === 0) return;
-  searchResults[currentResultIndex]?.classList.remove('search-highlight-current');
+  currentMark?.classList.remove('search-highlight-current');
   currentResultIndex = (currentResultIndex + direction + count) % count;
-  markMatchesThrough(currentResultIndex);
   showCurrentResult();
   updateSearchCounter();
 }
@@ -295,17 +320,27 @@ function updateSearchCounter() {
 function startSearchJob() {
   searchJob += 1;
   if (markedNodes.length > 0) staleRuns.push(markedNodes);
+  if (jumpedMarks.size > 0) {
+    const inOrder = [...jumpedMarks.keys()].sort((a, b) => a - b);
+    staleRuns.push(inOrder.map((index) => jumpedMarks.get(index).record));
+  }
   markedNodes = [];
+  jumpedMarks = new Map();
   searchResults = [];
-  pendingMatches = [];
+  searchedTexts = null;
+  foundTexts = [];
+  firstNumbers = [];
   markedMatchNodes = 0;
   searchMatchCount = 0;
   currentResultIndex = -1;
+  currentMark = null;
   updateSearchCounter();
   return searchJob;
 }
 
 // Puts back every stale mark at once, for what copies the document as it is (export, print).
 export function putBackStaleSearchMarks() {
-  while (staleRuns.length > 0) putBackLastStale();
+  ownChanges(() => {
+    while (staleRuns.length > 0) putBackLastStale();
+  });
 }

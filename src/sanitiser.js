@@ -64,7 +64,12 @@ export function sanitizeInPlace(box) {
     inPlacePurifier = purifier(window);
     inPlacePurifier.setConfig({ ...SANITIZER_CONFIG, IN_PLACE: true });
   }
+  // A box whose top level holds text and comments but no element is, as a whole, the shape of
+  // a mutation attack when its text holds markup, and the sanitiser throws on a root it cannot
+  // remove where the one-piece sanitiser only drops the comment: an empty element avoids that.
+  const guard = box.firstElementChild ? null : box.appendChild(document.createElement('span'));
   inPlacePurifier.sanitize(box);
+  guard?.remove();
 }
 
 // A separate instance, so that its hook never touches the document sanitiser.

@@ -8,18 +8,22 @@ import { textElement } from '/reading-view.js';
 // match. Putting back puts the original node in their place again, so the document's text
 // nodes are what they were. A record holds the original and its pieces.
 
-// For each text node among the pieces of a record not yet put back, the record; the walk of
-// a later search reads a marked node's text from the original. A map that holds its keys: a
-// wrapper that could be collected would lose its entry while its node is still in the page.
-const recordOfPiece = new Map();
+// A record not yet put back is found from its original and from each of its pieces (a
+// mark's text through the mark): a later search marks the original again, and a walk over the document reads a
+// marked node's text from the original. It is kept on the nodes themselves, not in a map:
+// a map grown to the 2.5 million text nodes of a document with a million marks stopped the
+// page for up to 170 ms each time it grew.
+const RECORD = Symbol('search mark record');
 
 function textOfPiece(piece) {
   return piece.nodeType === Node.TEXT_NODE ? piece : piece.firstChild;
 }
 
-// Replaces the node by its pieces; the spans are numbered on from `firstNumber` and given to
-// `onMark` in order. `marked` is the node's record from an earlier search, if it has one.
-export function markTextNode({ node, marked }, ranges, firstNumber, onMark) {
+// Replaces the original text node by its pieces, putting back first the pieces an earlier
+// search cut it into; the spans are numbered on from `firstNumber` and given to `onMark` in
+// order.
+export function markTextNode(node, ranges, firstNumber, onMark) {
+  const marked = node[RECORD];
   if (marked) putBack(marked);
   const text = node.nodeValue;
   const pieces = [];
@@ -37,14 +41,22 @@ export function markTextNode({ node, marked }, ranges, firstNumber, onMark) {
   if (position < text.length) pieces.push(document.createTextNode(text.slice(position)));
   node.replaceWith(...pieces);
   const record = { node, pieces, restored: false, markedAgainAs: null };
-  for (const piece of pieces) recordOfPiece.set(textOfPiece(piece), record);
+  node[RECORD] = record;
+  for (const piece of pieces) piece[RECORD] = record;
   if (marked) marked.markedAgainAs = record;
   return record;
 }
 
-// The record a text node is a piece of, if it is one still in place.
+// The record a text node is a piece or the original of, if it is one still in place.
 export function markedRecordOf(textNode) {
-  return recordOfPiece.get(textNode) ?? null;
+  return textNode[RECORD] ?? textNode.parentNode?.[RECORD] ?? null;
+}
+
+// The text node that now ends what stood in the original's place: its last piece while it is
+// marked, else the original itself.
+export function standingText(original) {
+  const record = original[RECORD];
+  return record ? textOfPiece(record.pieces[record.pieces.length - 1]) : original;
 }
 
 // Puts the original text node back in place of its pieces. Pieces of a document that has been
@@ -57,7 +69,9 @@ export function putBack(record) {
     pieces[0].before(node);
     for (const piece of pieces) piece.remove();
   }
-  for (const piece of pieces) recordOfPiece.delete(textOfPiece(piece));
+  // Cleared rather than deleted: deleting a property gives each node a shape of its own.
+  node[RECORD] = null;
+  for (const piece of pieces) piece[RECORD] = null;
 }
 
 // The element a record's text sits in, wherever it is in its life.
@@ -136,22 +150,20 @@ function afterNextFrame() {
   });
 }
 
-// Gives a function to call before each unit of work: it waits for a frame first (the one that
-// shows what started the work), and again once a slice has run its time; it answers whether
-// `isCurrent()` still holds.
+// Gives a function that waits for the next slice of changes and gives the time it is to end
+// by, or 0 once `isCurrent()` no longer holds. Each slice follows a frame, the first one too:
+// the frame that shows what started the work.
 export function changeSlices(isCurrent) {
-  let sliceStart = -Infinity;
+  let isFirst = true;
   return async () => {
-    const now = performance.now();
-    if (now - sliceStart >= changeSliceMs) {
-      await afterNextFrame();
-      const waited = performance.now() - now;
-      if (sliceStart !== -Infinity) {
-        const factor = Math.min(2, Math.max(0.5, FRAME_BUDGET_MS / waited));
-        changeSliceMs = Math.min(MAX_CHANGE_SLICE_MS, Math.max(MIN_CHANGE_SLICE_MS, changeSliceMs * factor));
-      }
-      sliceStart = performance.now();
+    const asked = performance.now();
+    await afterNextFrame();
+    const waited = performance.now() - asked;
+    if (!isFirst) {
+      const factor = Math.min(2, Math.max(0.5, FRAME_BUDGET_MS / waited));
+      changeSliceMs = Math.min(MAX_CHANGE_SLICE_MS, Math.max(MIN_CHANGE_SLICE_MS, changeSliceMs * factor));
     }
-    return isCurrent();
+    isFirst = false;
+    return isCurrent() ? performance.now() + changeSliceMs : 0;
   };
 }

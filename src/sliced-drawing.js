@@ -1,5 +1,5 @@
 import { hasLongMarkRun, hiddenMarkRanges } from '/combining-marks.js';
-import { htmlPieceParser } from '/html-pieces.js';
+import { htmlNodeReader } from '/html-pieces.js';
 import { scriptGlobal } from '/page-shell.js';
 import { sanitizeHTML, sanitizeInPlace } from '/sanitiser.js';
 
@@ -43,36 +43,18 @@ function adoptWaitingSheet() {
 // with how much HTML each holds, and how much the shown ones hold.
 const viewsByContainer = new Map();
 
-export function nextTask() {
-  return new Promise((resolve) => setTimeout(resolve, 0));
-}
+// A zero-delay timer set from a timer's task is held back 4 ms once such timers nest, as each
+// slice's does: 0.9 s lost over 200 slices. A message posted to the page itself comes back at
+// once, frames and input still coming in between.
+const taskChannel = new MessageChannel();
+const waitingForTask = [];
+taskChannel.port1.onmessage = () => waitingForTask.shift()();
 
-// The HTML's top-level nodes, moved into boxes in document order.
-function htmlNodeSource(html) {
-  const pieces = htmlPieceParser(html);
-  let leadingWhitespace = /^[\r\n\t ]+/.exec(html)?.[0] ?? '';
-  return {
-    parsedLength: pieces.parsedLength,
-    hasMore: pieces.hasMore,
-    // Moves up to `count` finished nodes into `box`; gives how many it moved.
-    moveNodes(box, count) {
-      if (leadingWhitespace) {
-        box.append(leadingWhitespace);
-        leadingWhitespace = '';
-      }
-      let moved = 0;
-      while (moved < count) {
-        const node = pieces.next();
-        if (node) {
-          box.appendChild(node);
-          moved += 1;
-        } else if (!pieces.parseMore()) {
-          break;
-        }
-      }
-      return moved;
-    },
-  };
+export function nextTask() {
+  return new Promise((resolve) => {
+    waitingForTask.push(resolve);
+    taskChannel.port2.postMessage(null);
+  });
 }
 
 // Text of one node past which the view hides the excess of each run of combining marks.
@@ -104,20 +86,71 @@ export function boundCombiningMarks(root) {
   for (const node of long) hideExcessMarks(node);
 }
 
-// Sanitised nodes until the deadline, as a fragment of the page's document; null when
-// the source has no nodes left.
-function nextSanitizedSlice(source, deadline) {
-  const fragment = document.createDocumentFragment();
-  let total = 0;
-  do {
-    const box = document.createElement('div');
-    const moved = source.moveNodes(box, NODES_PER_SANITIZER_CALL);
-    if (moved === 0) break;
-    total += moved;
-    sanitizeInPlace(box);
-    fragment.append(...box.childNodes);
-  } while (performance.now() < deadline);
-  return total === 0 ? null : fragment;
+// The nodes of the source, sanitised, until the deadline: top-level nodes into the slice box,
+// the children of an element left open into its shell, which stays where it was first put (or,
+// in a slice that waits, into a copy of it in the slice: its twin, joined to it once shown).
+// Gives the nodes put in, each run of them cleaned in one sanitiser call.
+function fillSlice(drawing, box, view, shown, deadline) {
+  const { source, shells } = drawing;
+  const targets = shown ? [...shells] : [];
+  const targetAt = (depth) => {
+    if (depth === 0) return box;
+    if (!targets[depth - 1]) {
+      const twin = shells[depth - 1].cloneNode(false);
+      targetAt(depth - 1).append(twin);
+      view.twins.set(twin, shells[depth - 1]);
+      targets[depth - 1] = twin;
+    }
+    return targets[depth - 1];
+  };
+  const placed = [];
+  let run = [];
+  let runDepth = 0;
+  const flush = () => {
+    if (run.length === 0) return;
+    const holder = document.createElement('div');
+    if (drawing.leadingWhitespace && runDepth === 0) {
+      holder.append(drawing.leadingWhitespace);
+      drawing.leadingWhitespace = '';
+    }
+    holder.append(...run);
+    sanitizeInPlace(holder);
+    boundCombiningMarks(holder);
+    const nodes = [...holder.childNodes];
+    targetAt(runDepth).append(...nodes);
+    placed.push(...nodes);
+    run = [];
+  };
+  while (performance.now() < deadline) {
+    const step = source.next();
+    if (!step) {
+      flush();
+      if (!source.parseMore()) break;
+      continue;
+    }
+    if (step.depth !== runDepth || run.length >= NODES_PER_SANITIZER_CALL) flush();
+    runDepth = step.depth;
+    // A node at some depth closes the shells deeper than it.
+    shells.length = Math.min(shells.length, step.depth);
+    targets.length = Math.min(targets.length, step.depth);
+    run.push(step.node ?? step.shell);
+    if (step.shell) {
+      flush();
+      shells.push(step.shell);
+      targets.push(step.shell);
+    }
+  }
+  flush();
+  return placed;
+}
+
+// Moves the content of a waiting slice's twins into the shells they copy, which are shown.
+function joinTwin(view, twin) {
+  const shell = view.twins.get(twin);
+  view.twins.delete(twin);
+  if (view.twins.has(twin.firstChild)) joinTwin(view, twin.firstChild);
+  shell.append(...twin.childNodes);
+  twin.remove();
 }
 
 function scrollerOf(container) {
@@ -133,6 +166,8 @@ function newView(container) {
     container,
     waitingBox: null,
     waitingLengths: new Map(),
+    // Copies of open elements that hold their parts in waiting slices, each with its original.
+    twins: new Map(),
     shownLength: 0,
     target: null,
     showing: false,
@@ -179,6 +214,22 @@ function watchLastShown(view, box) {
   view.observer.observe(box);
 }
 
+// Shows the first waiting slice: it goes just before the waiting box, so the order of all nodes
+// stays, and what its twins hold goes into the shells they copy.
+function showNextSlice(view) {
+  const box = view.waitingBox.firstChild;
+  if (view.twins.has(box.firstChild)) joinTwin(view, box.firstChild);
+  view.waitingBox.before(box);
+  view.shownLength += view.waitingLengths.get(box);
+  view.waitingLengths.delete(box);
+  watchLastShown(view, box);
+  if (box === view.target) {
+    view.target = null;
+    view.whenTargetShown?.();
+  }
+  return box;
+}
+
 // Shows waiting slices, one frame's budget at a time, while the reader is near them or a
 // find waits for one.
 function showWanted(view) {
@@ -188,18 +239,8 @@ function showWanted(view) {
     if (viewsByContainer.get(view.container) !== view) return;
     const deadline = performance.now() + SHOWING_BUDGET_MS;
     do {
-      // The first waiting slice goes just before the waiting box: the order of all nodes stays.
-      const box = view.waitingBox.firstChild;
-      view.waitingBox.before(box);
-      view.shownLength += view.waitingLengths.get(box);
-      view.waitingLengths.delete(box);
-      watchLastShown(view, box);
-      if (box === view.target) {
-        view.target = null;
-        view.whenTargetShown?.();
-      }
       // Laid out here, so that the budget counts its layout.
-      void box.offsetHeight;
+      void showNextSlice(view).offsetHeight;
     } while (wantsMore(view) && performance.now() < deadline);
     if (wantsMore(view)) {
       requestAnimationFrame(showSome);
@@ -207,6 +248,15 @@ function showWanted(view) {
     }
     view.showing = false;
   });
+}
+
+// Gives the container's drawn document the one-piece sanitiser's tree, for what copies it
+// (the HTML export, paper): while a part of an element left open waits in a twin, that means
+// showing all that waits, at the cost of laying it out.
+export function joinWaitingParts(container) {
+  const view = viewsByContainer.get(container);
+  if (!view || view.twins.size === 0) return;
+  while (hasWaiting(view)) showNextSlice(view);
 }
 
 // Whether the next slice waits unrendered: always after a waiting one, so that the shown
@@ -264,46 +314,47 @@ function fillsScreen(container) {
 }
 
 async function runDrawing(drawing, container, html, decoration, reachFirstScreen) {
-  const source = htmlNodeSource(html);
-  let isFirstSlice = true;
+  drawing.source = htmlNodeReader(html);
+  drawing.shells = [];
+  drawing.leadingWhitespace = /^[\r\n\t ]+/.exec(html)?.[0] ?? '';
   let hasFirstScreen = false;
   let view = null;
   let parsedBefore = 0;
   while (!drawing.cancelled) {
-    const slice = nextSanitizedSlice(source, performance.now() + SLICE_BUDGET_MS);
-    if (slice) {
-      const length = source.parsedLength() - parsedBefore;
-      parsedBefore += length;
-      boundCombiningMarks(slice);
-      const nodes = [...slice.childNodes];
+    let placed = [];
+    if (drawing.source.hasMore()) {
       // Each slice in a box of its own: a new slice then costs layout for itself only,
       // where appending to one box with all the document's nodes costs layout for all.
       const box = document.createElement('div');
       box.className = 'content-slice';
-      box.append(slice);
-      if (isFirstSlice) {
-        container.replaceChildren();
-        view = newView(container);
-        viewsByContainer.set(container, view);
+      const waits = view !== null && nextSliceWaits(view, hasFirstScreen);
+      placed = fillSlice(drawing, box, view, !waits, performance.now() + SLICE_BUDGET_MS);
+      if (placed.length > 0) {
+        const length = drawing.source.parsedLength() - parsedBefore;
+        parsedBefore += length;
+        if (!view) {
+          container.replaceChildren();
+          view = newView(container);
+          viewsByContainer.set(container, view);
+        }
+        placeSlice(view, box, length, waits);
+        decoration?.addSlice(placed);
+        await decoration?.drawDiagrams(() => !drawing.cancelled);
+        if (drawing.cancelled) break;
       }
-      placeSlice(view, box, length, nextSliceWaits(view, hasFirstScreen));
-      isFirstSlice = false;
-      decoration?.addSlice(nodes);
-      await decoration?.drawDiagrams(() => !drawing.cancelled);
-      if (drawing.cancelled) break;
     }
     const decorating = decoration?.workUntil(performance.now() + SLICE_BUDGET_MS) ?? false;
-    if (!slice && !decorating) break;
+    if (!drawing.source.hasMore() && !decorating) break;
     // A document that ends within its first slices is complete on screen in the same
     // task as the loader's own changes (title, controls), so nothing sees it half shown.
-    if (slice && !hasFirstScreen && (!source.hasMore() || fillsScreen(container))) {
+    if (placed.length > 0 && !hasFirstScreen && (!drawing.source.hasMore() || fillsScreen(container))) {
       hasFirstScreen = true;
       reachFirstScreen();
     }
     await nextTask();
   }
   if (drawing.cancelled) return false;
-  if (isFirstSlice) container.replaceChildren();
+  if (!view) container.replaceChildren();
   if (view) showWanted(view);
   return true;
 }

@@ -305,20 +305,28 @@ test('document ids do not stand in for the page\'s libraries', async (t) => {
   assert.match(xml, /<w:t[^>]*>Clobber<\/w:t>/);
 });
 
-test('a long search leaves the field free: a newer term replaces it, and closing restores the text', async (t) => {
+// The program with 3,000 paragraphs "Alpha beta gamma <i>." open and the find bar shown.
+async function findInLongDocument(t) {
   const app = await startQuillmere();
   t.after(() => app.stop());
-  const { driver } = app;
   const paragraphs = Array.from({ length: 3000 }, (_, i) => `Alpha beta gamma ${i}.`);
-  assert.equal(await loadDocument(driver, writeDocument('long.md', `${paragraphs.join('\n\n')}\n`).file), true);
-  await pressKeys(driver, 'f');
-  const typed = await inPage(driver, `
-    const input = document.querySelector('.search-dialog .search-input');
-    const counter = document.querySelector('.search-counter');
-    const type = (text) => {
-      input.value = text;
-      input.dispatchEvent(new InputEvent('input', { inputType: 'insertText' }));
-    };
+  assert.equal(await loadDocument(app.driver, writeDocument('long.md', `${paragraphs.join('\n\n')}\n`).file), true);
+  await pressKeys(app.driver, 'f');
+  return app.driver;
+}
+
+// Page script that types into the find field as input events, as fast as a script can.
+const FIND_FIELD = `
+  const input = document.querySelector('.search-dialog .search-input');
+  const counter = document.querySelector('.search-counter');
+  const type = (text) => {
+    input.value = text;
+    input.dispatchEvent(new InputEvent('input', { inputType: 'insertText' }));
+  };`;
+
+test('a long search leaves the field free: a newer term replaces it, and closing restores the text', async (t) => {
+  const driver = await findInLongDocument(t);
+  const typed = await inPage(driver, `${FIND_FIELD}
     type('a');
     // The key press is over before every match is marked.
     const markedAtOnce = document.querySelectorAll('.search-highlight').length;
@@ -355,4 +363,58 @@ test('a long search leaves the field free: a newer term replaces it, and closing
   const restored = () => driver.executeScript(() => [...document.querySelectorAll('#markdown-content p')]
     .every((p, i) => p.childNodes.length === 1 && p.textContent === `Alpha beta gamma ${i}.`));
   assert.equal(await eventually(restored, (value) => value === true, 20000), true);
+});
+
+test('find in a long document: the last match at once, and a changed document counted anew', async (t) => {
+  const driver = await findInLongDocument(t);
+  const TYPE = `${FIND_FIELD}
+    const until = async (done) => {
+      const deadline = Date.now() + 20000;
+      while (!done() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+    };
+    const marks = () => [...document.querySelectorAll('.search-highlight')];
+    const numbered = () => marks().every((mark, i) => mark.dataset.searchResult === String(i));`;
+
+  await t.test('Shift+Enter from the first match goes to the last without marking every match before it', async () => {
+    const result = await inPage(driver, `${TYPE}
+      type('a');
+      await until(() => counter.textContent === '1/15000');
+      input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', shiftKey: true, bubbles: true }));
+      const current = document.querySelector('.search-highlight-current');
+      const atOnce = {
+        counter: counter.textContent,
+        current: [current.dataset.searchResult, current.parentElement.textContent],
+        partlyMarked: marks().length < 15000,
+      };
+      await until(() => marks().length === 15000);
+      const currents = [...document.querySelectorAll('.search-highlight-current')];
+      return { atOnce, marks: marks().length, numbered: numbered(), currents: currents.map((mark) => mark.dataset.searchResult) };`);
+    assert.deepEqual(result.value, {
+      atOnce: { counter: '15000/15000', current: ['14999', 'Alpha beta gamma 2999.'], partlyMarked: true },
+      marks: 15000,
+      numbered: true,
+      currents: ['14999'],
+    });
+  });
+
+  await t.test('text added to the document under a far mark is found by the next search, the old match once', async () => {
+    // The last paragraph's whole text is the match, so its mark is all that stands for it.
+    const result = await inPage(driver, `${TYPE}
+      type('Alpha beta gamma 2999.');
+      await until(() => counter.textContent === '1/1');
+      await new Promise((r) => setTimeout(r, 500));
+      document.getElementById('velloquin').scrollTop = 0;
+      await new Promise((r) => setTimeout(r, 300));
+      const content = document.getElementById('markdown-content');
+      const added = document.createElement('p');
+      added.textContent = 'Late: Alpha beta gamma 2999.';
+      content.append(added);
+      type('Alpha beta gamma 2999');
+      await until(() => marks().length === 2);
+      const found = { counter: counter.textContent, numbered: numbered(), texts: marks().map((mark) => mark.parentElement.textContent) };
+      added.remove();
+      type('');
+      return found;`);
+    assert.deepEqual(result.value, { counter: '1/2', numbered: true, texts: ['Alpha beta gamma 2999.', 'Late: Alpha beta gamma 2999.'] });
+  });
 });

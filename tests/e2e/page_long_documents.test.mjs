@@ -6,7 +6,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { inPage, startQuillmere } from './harness.mjs';
+import { By } from 'selenium-webdriver';
+
+import { inPage, saveThroughDialog, startQuillmere } from './harness.mjs';
 
 function writeDocument(folder, name, text) {
   const file = path.join(folder, name);
@@ -86,29 +88,57 @@ test('long and costly documents', async (t) => {
     assert.ok(result.value.distinctCounts > 3, `timers saw ${result.value.distinctCounts} stages of the drawing`);
   });
 
-  await t.test('the sliced drawing gives the markup of the one-piece sanitiser', async () => {
+  await t.test('the sliced drawing gives the markup of the one-piece sanitiser', async (t) => {
     const hostile = [
       '<p onclick="window.ran = 2">before</p><script>window.ran = 1</script>',
       '<table><tr><td>cell</td></tr><b>fostered</b></table>',
       '<b>bold<p>misnested</b> paragraph</p>',
       '<svg><g onload="window.ran = 3"><text>svg text</text></g></svg>',
+      '<math><mi>x</mi><mtext><b title="t" onclick="window.ran = 6">math text</b></mtext></math>',
+      '<template><b onclick="window.ran = 5">template</b></template>',
+      '<div>&lt;b text <!-- comment --></div><!-- markup <b>in</b> a comment -->',
       '<div id="cookie" name="x"><form><input name="attributes"></form></div>',
       '<a href="javascript:alert(1)">bad link</a><a href="https://example.com" data-x="1">good link</a>',
       '<details open><summary>more</summary><iframe src="https://example.com"></iframe>text</details>',
       '<pre><code class="language-nothing">not coloured</code></pre>',
       '<p>unclosed paragraph',
     ].join('\n');
-    const markdown = `Leading paragraph\n\n${`${hostile}\n\n`.repeat(400)}`;
-    const file = writeDocument(folder, 'hostile.md', markdown);
+    // Elements left open hold the rest of the document; one of them closes halfway.
+    const opened = '<div class="outer" onclick="window.ran = 4">\n\n<blockquote id="quote">\n\n<ul><li>open item\n\n';
+    const repeated = (closeHalfway) => Array.from({ length: 400 }, (_, index) => `${closeHalfway && index === 200 ? '</blockquote>\n\n' : ''}${hostile}\n\n`).join('');
+    const cases = [
+      { name: 'at the top level', markdown: `Leading paragraph\n\n${repeated(false)}The last words.\n` },
+      { name: 'inside elements left open', markdown: `Leading paragraph\n\n${opened}${repeated(true)}The last words.\n` },
+    ];
+    for (const { name, markdown } of cases) {
+      await t.test(name, async () => {
+        const file = writeDocument(folder, 'hostile.md', markdown);
+        const result = await inPage(driver, `
+          const { loadMarkdownFile, sanitizeHTML } = await import('/main.js');
+          const content = document.getElementById('markdown-content');
+          let endAtFirstScreen = null;
+          const loaded = await loadMarkdownFile(args[0], {
+            onFirstScreen: () => { endAtFirstScreen = content.textContent.includes('The last words'); },
+          });
+          const { html } = await hostBridge.callHostCommand('read_markdown_document', { filePath: args[0] });
+          const drawn = [...content.children].map((slice) => slice.innerHTML).join('');
+          return { loaded, endAtFirstScreen, same: drawn === sanitizeHTML(html), ran: window.ran ?? null };`, file);
+        assert.deepEqual(result.value, { loaded: true, endAtFirstScreen: false, same: true, ran: null });
+      });
+    }
+  });
+
+  await t.test('a document with text and a comment but no element at its top level shows as the one-piece sanitiser gives it', async () => {
+    // As a whole such a box looks like a mutation attack to the sanitiser, which cannot remove it.
+    const file = writeDocument(folder, 'no-element.md', '</div>\ntext <!-- comment --> &lt;b after\n');
     const result = await inPage(driver, `
       const { loadMarkdownFile, sanitizeHTML } = await import('/main.js');
       const loaded = await loadMarkdownFile(args[0]);
       const { html } = await hostBridge.callHostCommand('read_markdown_document', { filePath: args[0] });
       const content = document.getElementById('markdown-content');
-      const drawn = [...content.children].map((slice) => slice.innerHTML).join('');
-      return { loaded, same: drawn === sanitizeHTML(html), slices: content.children.length, ran: window.ran ?? null };`, file);
-    assert.deepEqual(result.value, { loaded: true, same: true, slices: result.value.slices, ran: null });
-    assert.ok(result.value.slices > 1);
+      return { loaded, drawn: [...content.children].map((slice) => slice.innerHTML).join(''), whole: sanitizeHTML(html) };`, file);
+    assert.equal(result.value.loaded, true);
+    assert.equal(result.value.drawn, result.value.whole);
   });
 
   await t.test('no node is handed out while the parser can still add to it', async () => {
@@ -204,45 +234,72 @@ test('a very long document leaves its far part unrendered until the reader or fi
   // About 3 MB of HTML: more than the view lays out at once.
   const paragraph = (index) => `Paragraph ${index} of a long report, with *some* emphasis and plain words after it.\n\n`;
   const body = Array.from({ length: 36000 }, (_, index) => paragraph(index)).join('');
-  const file = writeDocument(folder, 'far.md', `# Far\n\n${body}The farewellword closes it.\n`);
-  const result = await inPage(app.driver, `
-    const { loadMarkdownFile } = await import('/main.js');
-    const content = document.getElementById('markdown-content');
-    const viewer = document.getElementById('velloquin');
-    const frames = async (count) => {
-      for (let index = 0; index < count; index += 1) await new Promise((resolve) => requestAnimationFrame(resolve));
-    };
-    const paragraphs = () => [...content.querySelectorAll('p')];
-    const rendered = () => paragraphs().filter((paragraph) => paragraph.getClientRects().length > 0).length;
-    const loaded = await loadMarkdownFile(args[0]);
-    await frames(5);
-    const afterLoad = { rendered: rendered(), paragraphs: paragraphs().length, text: content.textContent.includes('farewellword') };
-    viewer.scrollTop = viewer.scrollHeight;
-    await frames(10);
-    const afterScroll = rendered();
-    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true }));
-    const input = document.querySelector('.search-input');
-    input.value = 'farewellword';
-    input.dispatchEvent(new Event('input'));
-    const markInSight = () => {
-      const mark = content.querySelector('.search-highlight-current');
-      if (!mark || mark.getClientRects().length === 0) return false;
-      const box = mark.getBoundingClientRect();
-      const sight = viewer.getBoundingClientRect();
-      return box.top >= sight.top && box.bottom <= sight.bottom;
-    };
-    for (let waited = 0; !markInSight() && waited < 60000; waited += 100) await new Promise((resolve) => setTimeout(resolve, 100));
-    const counter = document.querySelector('.search-counter').textContent;
-    const found = { markInSight: markInSight() || 'not in sight', allRendered: rendered() === paragraphs().length };
-    document.querySelector('.search-close').click();
-    return { loaded, afterLoad, afterScroll, counter, ...found };`, file);
-  const { loaded, afterLoad, afterScroll, counter, markInSight, allRendered } = result.value;
-  assert.equal(loaded, true);
-  assert.equal(afterLoad.text, true, 'the whole text is in the view');
-  assert.equal(afterLoad.paragraphs, 36001);
-  assert.ok(afterLoad.rendered < afterLoad.paragraphs - 1000, `${afterLoad.rendered} of ${afterLoad.paragraphs} paragraphs rendered after the load`);
-  assert.ok(afterScroll > afterLoad.rendered, `scrolling to the bottom rendered ${afterScroll} paragraphs, was ${afterLoad.rendered}`);
-  assert.equal(counter, '1/1');
-  assert.equal(markInSight, true);
-  assert.equal(allRendered, true, 'find rendered the document up to its match');
+  const cases = [
+    { name: 'at the top level', opened: '' },
+    { name: 'inside elements left open', opened: '<div class="wrap">\n\n<ol>\n<li>\n\n' },
+  ];
+  for (const { name, opened } of cases) {
+    await t.test(name, async () => {
+      const file = writeDocument(folder, 'far.md', `# Far\n\n${opened}${body}The farewellword closes it.\n`);
+      const loading = await inPage(app.driver, `
+        const { loadMarkdownFile } = await import('/main.js');
+        const content = document.getElementById('markdown-content');
+        const viewer = document.getElementById('velloquin');
+        const frames = async (count) => {
+          for (let index = 0; index < count; index += 1) await new Promise((resolve) => requestAnimationFrame(resolve));
+        };
+        const paragraphs = () => [...content.querySelectorAll('p')];
+        const rendered = () => paragraphs().filter((paragraph) => paragraph.getClientRects().length > 0).length;
+        const loaded = await loadMarkdownFile(args[0]);
+        await frames(5);
+        const afterLoad = { rendered: rendered(), paragraphs: paragraphs().length, text: content.textContent.includes('farewellword') };
+        viewer.scrollTop = viewer.scrollHeight;
+        await frames(10);
+        return { loaded, afterLoad, afterScroll: rendered() };`, file);
+      const { loaded, afterLoad, afterScroll } = loading.value;
+      if (opened) {
+        // The export copies the element left open whole, with what still waits.
+        const target = path.join(folder, 'far.html');
+        await saveThroughDialog(() => app.driver.findElement(By.id('export-main-btn')).click(), target);
+        const exported = fs.readFileSync(target, 'utf8');
+        assert.equal(exported.split('class="wrap"').length - 1, 1);
+        assert.match(exported, /farewellword closes it\.<\/p>\n<\/li><\/ol><\/div>/);
+      }
+      const result = await inPage(app.driver, `
+        const { sanitizeHTML } = await import('/main.js');
+        const content = document.getElementById('markdown-content');
+        const viewer = document.getElementById('velloquin');
+        const paragraphs = () => [...content.querySelectorAll('p')];
+        const rendered = () => paragraphs().filter((paragraph) => paragraph.getClientRects().length > 0).length;
+        document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true }));
+        const input = document.querySelector('.search-input');
+        input.value = 'farewellword';
+        input.dispatchEvent(new Event('input'));
+        const markInSight = () => {
+          const mark = content.querySelector('.search-highlight-current');
+          if (!mark || mark.getClientRects().length === 0) return false;
+          const box = mark.getBoundingClientRect();
+          const sight = viewer.getBoundingClientRect();
+          return box.top >= sight.top && box.bottom <= sight.bottom;
+        };
+        for (let waited = 0; !markInSight() && waited < 60000; waited += 100) await new Promise((resolve) => setTimeout(resolve, 100));
+        const counter = document.querySelector('.search-counter').textContent;
+        const found = { markInSight: markInSight() || 'not in sight', allRendered: rendered() === paragraphs().length };
+        document.querySelector('.search-close').click();
+        // All shown, the view holds the one-piece sanitiser's markup again.
+        const { html } = await hostBridge.callHostCommand('read_markdown_document', { filePath: args[0] });
+        const same = [...content.children].map((slice) => slice.innerHTML).join('') === sanitizeHTML(html);
+        return { counter, ...found, same };`, file);
+      const { counter, markInSight, allRendered, same } = result.value;
+      assert.equal(loaded, true);
+      assert.equal(afterLoad.text, true, 'the whole text is in the view');
+      assert.equal(afterLoad.paragraphs, 36001);
+      assert.ok(afterLoad.rendered < afterLoad.paragraphs - 1000, `${afterLoad.rendered} of ${afterLoad.paragraphs} paragraphs rendered after the load`);
+      assert.ok(afterScroll > afterLoad.rendered, `scrolling to the bottom rendered ${afterScroll} paragraphs, was ${afterLoad.rendered}`);
+      assert.equal(counter, '1/1');
+      assert.equal(markInSight, true);
+      assert.equal(allRendered, true, 'find rendered the document up to its match');
+      assert.equal(same, true);
+    });
+  }
 });
