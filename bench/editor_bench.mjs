@@ -6,8 +6,9 @@
 //   large    a 20 MB and a 50 MB document (BENCH_LARGE_SIZES=20e6,50e6) through opening, entering
 //            the editor, typing, a key to the preview, undo, the bold command, the close question
 //            with unsaved edits, saving (beside the host's own save of the same text), leaving,
-//            the reading view whole again, entering again, opening another document and closing, each with the longest stretch the page did not answer, and the web
-//            process's peak memory; a step over BENCH_STEP_LIMIT_S (1800) counts as unfinished.
+//            the reading view whole again, entering again, opening another document and closing,
+//            each with the longest stretch the page did not answer, and the web process's peak
+//            memory and mappings; a step over BENCH_STEP_LIMIT_S (1800) counts as unfinished.
 // Find is measured by bench/find_bench.mjs.
 //
 //   xvfb-run -a node bench/editor_bench.mjs [runs] [sections, default typing,preview,large]
@@ -194,6 +195,17 @@ function memoryMb(pid, field) {
   }
 }
 
+// WebKit's allocator marks every stretch it gives back to the system apart from its
+// neighbours, so a large heap that is freed in pieces ends up in many mappings; at the
+// system's limit (vm.max_map_count) the web process stops making progress.
+function mappingsOf(pid) {
+  try {
+    return `${fs.readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n').length - 1} mappings of at most ${fs.readFileSync('/proc/sys/vm/max_map_count', 'utf8').trim()}`;
+  } catch {
+    return 'mappings unknown';
+  }
+}
+
 // A timer that ticks every 5 ms in the page: its longest gap during a step is the longest
 // stretch in which the page could not have taken a key press.
 const INSTALL_GAP_TICKER = `
@@ -269,7 +281,9 @@ async function large() {
     const file = writeDocument(`large-${bytes}.md`, bytes);
     const app = await startQuillmere();
     const { driver } = app;
-    const figures = [];
+    // Each figure as soon as it is known, so that a run stopped by hand still tells how far it got.
+    console.log(`  ${label}:`);
+    const report = (figure) => console.log(`    ${figure}`);
     let current = 'open';
     let webProcess = null;
     const gap = async () => Math.round(await driver.executeScript(() => {
@@ -279,7 +293,7 @@ async function large() {
       return longest;
     }));
     const note = async (name, value) => {
-      figures.push(`${name} ${value}${webProcess ? `, gap ${await gap()} ms` : ''}`);
+      report(`${name} ${value}${webProcess ? `, gap ${await gap()} ms` : ''}`);
     };
     const timed = async (body, ...args) => {
       const start = Date.now();
@@ -292,7 +306,7 @@ async function large() {
       const open = await timed(`if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');`, file);
       webProcess = webProcessOf(app);
       await run(driver, INSTALL_GAP_TICKER);
-      figures.push(`open ${open} ms (web process ${memoryMb(webProcess, 'VmRSS')} MB)`);
+      report(`open ${open} ms (web process ${memoryMb(webProcess, 'VmRSS')} MB, ${mappingsOf(webProcess)})`);
 
       current = 'entering the editor';
       const enterStart = Date.now();
@@ -360,7 +374,7 @@ async function large() {
         await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`)} ms`);
       current = 'the reading view after leaving';
       await note('reading view whole again', `${await timed(`await (await import('/main.js')).whenReadingViewDrawn();`)} ms`);
-      figures.push(`web process peak ${memoryMb(webProcess, 'VmHWM')} MB, now ${memoryMb(webProcess, 'Pss')} MB PSS`);
+      report(`web process peak ${memoryMb(webProcess, 'VmHWM')} MB, now ${memoryMb(webProcess, 'Pss')} MB PSS, ${mappingsOf(webProcess)}`);
 
       current = 'entering the editor again';
       const againStart = Date.now();
@@ -378,18 +392,19 @@ async function large() {
         if (!(await main.loadMarkdownFile(args[0], { skipDirtyPrompt: true }))) throw new Error('not loaded');
         await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`, other)} ms`);
 
+      report(`web process peak ${memoryMb(webProcess, 'VmHWM')} MB before closing, ${mappingsOf(webProcess)}`);
+
       current = 'closing';
       const closeStart = Date.now();
       await driver.executeScript(() => window.close());
       const exitCode = await app.exited(600000);
-      figures.push(`close ${exitCode === null ? 'did not finish' : `${Date.now() - closeStart} ms`}`);
+      report(`close ${exitCode === null ? 'did not finish' : `${Date.now() - closeStart} ms`}`);
     } catch (error) {
-      figures.push(`${current} did not finish: ${error.message.split('\n')[0]}`);
-      if (webProcess) figures.push(`web process peak ${memoryMb(webProcess, 'VmHWM')} MB`);
+      report(`${current} did not finish: ${error.message.split('\n')[0]}`);
+      if (webProcess) report(`web process peak ${memoryMb(webProcess, 'VmHWM')} MB, ${mappingsOf(webProcess)}`);
     } finally {
       await app.stop();
     }
-    console.log(`  ${label}:\n    ${figures.join('\n    ')}`);
   }
 }
 
