@@ -194,12 +194,16 @@ export async function whenReadingViewDrawn() {
   await whenDrawn(markdownContent);
 }
 
-// Another document takes the open one's place: what a save left to draw is dropped before
-// the editor is left, so that leaving does not draw a document about to go.
+// Another document takes the open one's place: what a save left to draw is dropped, and the
+// view emptied, before the editor is left, so that leaving neither draws nor lays out a
+// document about to go (laying out a 20 MB one kept the page from answering for 1.5 s).
 export function leaveForAnotherDocument() {
   pendingRefresh = null;
   dismissThreeChoiceDialogs();
-  if (documentState.isEditMode) leaveEditMode();
+  if (!documentState.isEditMode) return;
+  cancelDrawing(markdownContent);
+  markdownContent.replaceChildren();
+  leaveEditMode();
 }
 
 function showDocumentControls() {
