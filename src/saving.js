@@ -10,7 +10,7 @@ import { addToRecentFiles, MARKDOWN_FILTERS } from '/files.js';
 import {
   callHostCommand, chooseSavePath, messageOf, setPageTitle, showMessage, showThreeChoiceDialog,
 } from '/page-shell.js';
-import { leaveForAnotherDocument, loadMarkdownFile, refreshReadingViewLater } from '/reading-view.js';
+import { loadMarkdownFile, refreshReadingViewLater } from '/reading-view.js';
 
 // ===================================================================================
 // Saving and outside changes
@@ -132,10 +132,8 @@ export async function saveMarkdown() {
 
 async function reloadExternallyChangedFile(filePath) {
   const wasEditing = documentState.isEditMode;
-  if (wasEditing) {
-    setDirty(false);
-    leaveForAnotherDocument();
-  }
+  // The editor's text gives way to the file's; the loader leaves the editor.
+  if (wasEditing) setDirty(false);
   // Back in the editor once the new text's first screen is drawn: the rest of a long
   // document goes on drawing in the hidden reading view.
   let reentry = null;

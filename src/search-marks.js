@@ -9,8 +9,8 @@ import { textElement } from '/reading-view.js';
 // nodes are what they were. A record holds the original and its pieces.
 
 // A record not yet put back is found from its original and from each of its pieces (a
-// mark's text through the mark): a later search marks the original again, and a walk over the document reads a
-// marked node's text from the original. It is kept on the nodes themselves, not in a map:
+// mark's text through the mark): a later search marks the original again, and a walk over
+// the document reads a marked node's text from the original. It is kept on the nodes themselves, not in a map:
 // a map grown to the 2.5 million text nodes of a document with a million marks stopped the
 // page for up to 170 ms each time it grew.
 const RECORD = Symbol('search mark record');

@@ -39,7 +39,8 @@ let list = null;
 let building = null;
 let watcher = null;
 
-function forget() {
+// Lets the list go, also while find is not in use.
+export function forgetSearchableTexts() {
   list = null;
   building = null;
   listedBox = null;
@@ -59,11 +60,11 @@ function changesTexts(records) {
 }
 
 function takeChanges() {
-  if (listedBox && changesTexts(watcher.takeRecords())) forget();
+  if (listedBox && changesTexts(watcher.takeRecords())) forgetSearchableTexts();
 }
 
 function watch(box) {
-  watcher ??= new MutationObserver((records) => { if (changesTexts(records)) forget(); });
+  watcher ??= new MutationObserver((records) => { if (changesTexts(records)) forgetSearchableTexts(); });
   watcher.observe(box, { childList: true, subtree: true, characterData: true });
 }
 
@@ -131,7 +132,7 @@ async function buildList(box, walk) {
 export async function searchableTexts(box, isCurrent) {
   takeChanges();
   if (listedBox !== box) {
-    forget();
+    forgetSearchableTexts();
     listedBox = box;
     watch(box);
   }
@@ -148,9 +149,4 @@ export async function searchableTexts(box, isCurrent) {
     if (listedBox !== box) return searchableTexts(box, isCurrent);
   }
   return list;
-}
-
-// Lets the list go while find is not in use.
-export function forgetSearchableTexts() {
-  forget();
 }
