@@ -1,3 +1,4 @@
+import { previewBlocksOf } from '/code-pieces.js';
 import { htmlPieceParser } from '/html-pieces.js';
 import { chunkCollector, chunkMatcher } from '/preview-blocks.js';
 import { escapeHtml, sanitizeInPlace } from '/sanitiser.js';
@@ -11,6 +12,9 @@ import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
 // (the first one of a large document) goes in slices with the page answering between them.
 const SLICE_BUDGET_MS = 6;
 const FRESH_CHUNKS_HELD = 8;
+// Laying out what a slice put in is paid at the next frame, outside the slice's budget: laid
+// out as this much HTML comes in, its cost counts in the budget.
+const LAID_OUT_AT_ONCE = 64 * 1024;
 
 const preview = document.getElementById('editor-preview');
 const previewScroll = preview.closest('.editor-preview-scroll');
@@ -58,8 +62,14 @@ async function runUpdate(drawing, html, reachFirstScreen) {
     return !drawing.cancelled;
   };
   let hasFirstScreen = false;
+  let placedSinceLayout = 0;
   const place = (chunk, at, following) => {
     const box = placeChunk(chunk, at, following);
+    placedSinceLayout += chunk.html.length;
+    if (placedSinceLayout >= LAID_OUT_AT_ONCE) {
+      placedSinceLayout = 0;
+      void box.offsetHeight;
+    }
     if (!hasFirstScreen && reachesPaneBottom(box)) {
       hasFirstScreen = true;
       reachFirstScreen();
@@ -91,8 +101,11 @@ async function runUpdate(drawing, html, reachFirstScreen) {
   const collector = chunkCollector();
   const source = htmlPieceParser(html);
   for (let node = source.next(); node || source.parseMore(); node = source.next()) {
-    const chunk = node ? collector.add(blockHtml(node), node) : null;
-    if (chunk) take(chunk);
+    for (const block of node ? previewBlocksOf(node) : []) {
+      const chunk = collector.add(blockHtml(block), block);
+      if (chunk) take(chunk);
+      if (performance.now() >= deadline && !(await nextSlice())) return false;
+    }
     if (performance.now() >= deadline && !(await nextSlice())) return false;
   }
   const last = collector.finish();

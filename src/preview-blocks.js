@@ -7,13 +7,18 @@ const AVERAGE_CHUNK_BLOCKS = 32;
 const MAX_CHUNK_BLOCKS = 256;
 // Enough of a block to tell blocks apart; hashing all of a long code block buys nothing.
 const HASHED_LENGTH = 256;
+// A block this long ends its chunk, so that an edit next to it does not lay it out again.
+const LONG_BLOCK = 8 * 1024;
+
+// FNV-1a over the UTF-16 code units of text[start, end).
+export function textHash(text, start, end) {
+  let hash = 0x811c9dc5;
+  for (let i = start; i < end; i += 1) hash = Math.imul(hash ^ text.charCodeAt(i), 0x01000193);
+  return hash >>> 0;
+}
 
 function endsChunk(block) {
-  let hash = 0x811c9dc5;
-  for (let i = 0, end = Math.min(block.length, HASHED_LENGTH); i < end; i += 1) {
-    hash = Math.imul(hash ^ block.charCodeAt(i), 0x01000193);
-  }
-  return (hash >>> 0) % AVERAGE_CHUNK_BLOCKS === 0;
+  return block.length >= LONG_BLOCK || textHash(block, 0, Math.min(block.length, HASHED_LENGTH)) % AVERAGE_CHUNK_BLOCKS === 0;
 }
 
 // Groups top-level blocks into chunks as they come, in document order: `add` takes a
@@ -68,4 +73,33 @@ export function chunkMatcher(before) {
       return before.length - cursor;
     },
   };
+}
+
+// A code block can hold megabytes of text: a fence left open runs to the end of the document,
+// as it does while one types a new block. Laid out as one block it held the page for 0.7 s at
+// 1 MB and 2 s at 3 MB, and the live preview laid it out again on every keystroke inside it.
+// The preview shows such a block as pieces of whole lines, each a block of its own that looks
+// like a part of the one block. A piece ends after a line chosen by the line's own text, so an
+// edit changes the piece it falls in and leaves the others as they were.
+const SHORTEST_PIECE = 8 * 1024;
+const LONGEST_PIECE = 32 * 1024;
+const AVERAGE_LINES_PAST_SHORTEST = 32;
+const HASHED_LINE_LENGTH = 64;
+
+// Where the pieces of a code block's text end, after a line feed each; the last at the end.
+export function codePieceEnds(text) {
+  const ends = [];
+  let start = 0;
+  for (let lineStart = 0, feed = text.indexOf('\n'); feed >= 0; feed = text.indexOf('\n', lineStart)) {
+    const end = feed + 1;
+    const length = end - start;
+    const chosen = () => textHash(text, lineStart, Math.min(feed, lineStart + HASHED_LINE_LENGTH)) % AVERAGE_LINES_PAST_SHORTEST === 0;
+    if (end < text.length && length >= SHORTEST_PIECE && (length >= LONGEST_PIECE || chosen())) {
+      ends.push(end);
+      start = end;
+    }
+    lineStart = end;
+  }
+  ends.push(text.length);
+  return ends;
 }

@@ -300,6 +300,43 @@ test('a preview update replaces the blocks around the change and keeps the rest'
   assert.deepEqual(updated.value, { typed: 'Paragraph number 200 typed.', count: 400, keptFirst: true, keptLast: true, order: true });
 });
 
+// A fence left open, as while one types a new code block, made the rest of the document one
+// block, laid out again on every keystroke: 2 s each at 3 MB.
+test('a long code block shows in pieces that join into its text, and typing in it redraws one piece', async (t) => {
+  const { driver } = await startLeavingEditor(t);
+  const lines = Array.from({ length: 6000 }, (_, i) => `line ${i} of the block left open`);
+  await openInEditor(driver, writeDocument(`# Code\n\n~~~\n${lines.join('\n')}\n`));
+  const result = await inPage(driver, `
+    const main = await import('/main.js');
+    await main.whenEditorPreviewDrawn();
+    const preview = document.getElementById('editor-preview');
+    const pieces = () => [...preview.querySelectorAll('pre')];
+    const before = pieces();
+    const joined = (list) => list.map((pre) => pre.textContent).join('');
+    const editor = document.getElementById('editor-textarea');
+    const at = editor.value.indexOf('line 3000 ') + 'line 3000'.length;
+    editor.setRangeText(' typed', at, at, 'end');
+    editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));
+    const deadline = Date.now() + 10000;
+    while (!preview.textContent.includes('line 3000 typed') && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    await main.whenEditorPreviewDrawn();
+    const after = pieces();
+    const kept = new Set(before);
+    return {
+      pieces: before.length,
+      ends: [before[0].classList.contains('code-piece-first'), before.at(-1).classList.contains('code-piece-last')],
+      textBefore: joined(before) === args[0],
+      textAfter: joined(after) === args[0].replace('line 3000 ', 'line 3000 typed '),
+      redrawn: after.filter((pre) => !kept.has(pre)).length,
+    };`, `${lines.join('\n')}\n`);
+  const { pieces, redrawn, ...rest } = result.value;
+  assert.ok(pieces > 5, `${pieces} pieces`);
+  assert.ok(redrawn >= 1 && redrawn <= 2, `${redrawn} pieces drawn anew`);
+  assert.deepEqual(rest, { ends: [true, true], textBefore: true, textAfter: true });
+});
+
 test('a long document enters the editor at its first screen, each time, and its preview follows in slices', async (t) => {
   const { driver } = await startLeavingEditor(t);
   const hostile = [

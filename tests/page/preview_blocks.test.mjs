@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { chunkCollector, chunkMatcher } from '../../src/preview-blocks.js';
+import { chunkCollector, chunkMatcher, codePieceEnds } from '../../src/preview-blocks.js';
 
 // The chunks' HTML for blocks given at once, each block's index as its item.
 function chunksOfBlocks(blocks) {
@@ -83,5 +83,60 @@ test('whatever the change, the matched list is exactly the new one', () => {
   ];
   for (const [before, after, drawn] of cases) {
     assert.deepEqual(matched(before, after), { shown: after, drawn }, `${before} -> ${after}`);
+  }
+});
+
+test('a long block ends its chunk, so that typing beside it leaves it as it is', () => {
+  const long = `<pre><code>${'x = 1\n'.repeat(2000)}</code></pre>\n`;
+  const list = [...blocks(10), long, ...blocks(10, 'q')];
+  const chunks = chunksOfBlocks(list).map((chunk) => chunk.html);
+  assert.ok(chunks.some((chunk) => chunk.endsWith(long)), 'a chunk ends with the long block');
+  const typed = [...list];
+  typed[11] = '<p>q 0 typed</p>\n';
+  assert.equal(matched(chunks, chunksOfBlocks(typed).map((chunk) => chunk.html)).drawn, 1);
+});
+
+const piecesOf = (text) => {
+  const ends = codePieceEnds(text);
+  return ends.map((end, index) => text.slice(index === 0 ? 0 : ends[index - 1], end));
+};
+
+test('a long code text is cut after whole lines into pieces of 8 to 32 KiB', () => {
+  const logLines = Array.from({ length: 20000 }, (_, i) => `${i} GET /item/${i * 7 % 1000} 200 ${i % 97}ms\n`).join('');
+  const cases = [
+    ['log lines', logLines],
+    ['blank lines between', logLines.replaceAll('\n', '\n\n')],
+    ['no line feed at the end', logLines.slice(0, -1)],
+    ['one line', 'x'.repeat(100000)],
+    ['short', 'a\nb\n'],
+    ['empty', ''],
+  ];
+  for (const [name, text] of cases) {
+    const pieces = piecesOf(text);
+    assert.equal(pieces.join(''), text, name);
+    for (const [index, piece] of pieces.entries()) {
+      if (index === pieces.length - 1) continue;
+      assert.ok(piece.endsWith('\n'), `${name}: piece ${index} ends a line`);
+      assert.ok(piece.length >= 8 * 1024, `${name}: piece ${index} has ${piece.length}`);
+      assert.ok(piece.length <= 32 * 1024 + 64, `${name}: piece ${index} has ${piece.length}`);
+    }
+  }
+  assert.ok(piecesOf(logLines).length > 20, 'a long text gives many pieces');
+});
+
+test('an edit inside a long code text changes only the pieces around it', () => {
+  const text = Array.from({ length: 20000 }, (_, i) => `let value${i} = compute(${i % 311});\n`).join('');
+  const middle = text.indexOf('\n', text.length / 2) + 1;
+  const edits = [
+    text.slice(0, middle) + 'typed ' + text.slice(middle),
+    text.slice(0, middle) + 'a new line\n' + text.slice(middle),
+    text.slice(0, middle) + text.slice(text.indexOf('\n', middle) + 1),
+  ];
+  const before = piecesOf(text);
+  for (const edited of edits) {
+    const after = piecesOf(edited);
+    const unchanged = new Set(before);
+    const changed = after.filter((piece) => !unchanged.has(piece));
+    assert.ok(changed.length <= 2, `${changed.length} of ${after.length} pieces changed`);
   }
 });
