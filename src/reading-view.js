@@ -1,6 +1,7 @@
 import { titleFromPath } from '/document-title.js';
 import { linkClickAction } from '/external-links.js';
-import { codeBlocksIn, colourCodeBlock, processMermaidDiagrams } from '/diagrams-and-code.js';
+import { codeBlocksIn, codeColouring } from '/code-colouring.js';
+import { processMermaidDiagrams } from '/diagrams.js';
 import { documentState, setFilePath, setRenderedHtml, showDocument } from '/document-state.js';
 import { leaveEditMode } from '/editor.js';
 import { addToRecentFiles } from '/files.js';
@@ -91,20 +92,20 @@ function diagramBlocksIn(root) {
 }
 
 // What a load adds to the drawn document as its slices come in: image notices, the
-// diagrams of each slice before the next, and code colouring in the time between.
+// diagrams of each slice before the next, and code colouring in the time between (in the
+// page for the first screen, by a worker past it).
 function readingViewDecoration() {
-  const uncoloured = [];
-  let next = 0;
   let diagramBlocks = [];
   let diagramsSeen = 0;
-  const colouring = scriptGlobal('highlightJsReady') === true && Boolean(scriptGlobal('hljs'));
+  const colouring = scriptGlobal('highlightJsReady') === true && Boolean(scriptGlobal('hljs'))
+    ? codeColouring() : null;
   return {
-    addSlice(nodes) {
+    addSlice(nodes, beforeFirstScreen) {
       for (const node of nodes) {
         if (!(node instanceof Element)) continue;
         setupImageErrorHandling(node);
         diagramBlocks.push(...diagramBlocksIn(node));
-        if (colouring) uncoloured.push(...codeBlocksIn(node));
+        colouring?.add(codeBlocksIn(node), beforeFirstScreen);
       }
     },
     async drawDiagrams(isCurrent) {
@@ -114,8 +115,10 @@ function readingViewDecoration() {
       diagramsSeen += blocks.length;
     },
     workUntil(deadline) {
-      while (next < uncoloured.length && performance.now() < deadline) colourCodeBlock(uncoloured[next++]);
-      return next < uncoloured.length;
+      return colouring?.workUntil(deadline) ?? false;
+    },
+    nextWork() {
+      return colouring.nextWork();
     },
   };
 }

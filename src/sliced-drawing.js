@@ -338,7 +338,7 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
           viewsByContainer.set(container, view);
         }
         placeSlice(view, box, length, waits);
-        decoration?.addSlice(placed);
+        decoration?.addSlice(placed, !hasFirstScreen);
         await decoration?.drawDiagrams(() => !drawing.cancelled);
         if (drawing.cancelled) break;
       }
@@ -351,7 +351,7 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
       hasFirstScreen = true;
       reachFirstScreen();
     }
-    await nextTask();
+    await (drawing.source.hasMore() ? nextTask() : decoration.nextWork());
   }
   if (drawing.cancelled) return false;
   if (!view) container.replaceChildren();
@@ -360,9 +360,11 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
 }
 
 // Puts sanitised host HTML into a container, replacing what it held, a slice at a time.
-// A `decoration` gets each slice's top-level nodes once they are in place (`addSlice`),
-// then waits for its diagrams (`drawDiagrams(isCurrent)`), and has time after each slice
-// for the rest of its work (`workUntil(deadline)`, true while work is left). Gives
+// A `decoration` gets each slice's top-level nodes once they are in place, and whether the
+// first screen is still to come (`addSlice(nodes, beforeFirstScreen)`), then waits for its
+// diagrams (`drawDiagrams(isCurrent)`), and has time after each slice for the rest of its
+// work (`workUntil(deadline)`, true while work is left; once the whole document is in,
+// `nextWork()` settles when there is some to do again). Gives
 // `firstScreen`, settled once the container's visible part is drawn and decorated, and
 // `done`, settled when the whole document is in (true) or a later drawing into the
 // container took over (false).

@@ -1,5 +1,6 @@
 // Sets up highlight.js for the reading view and keeps its style sheet in step with the
 // system's light or dark preference. Runs before the main script on DOMContentLoaded.
+// The code colouring worker loads it too, for the same detection list.
 
 (function () {
   // Automatic detection only among these, in this order: a short list keeps guesses sane.
@@ -7,6 +8,11 @@
     'javascript', 'typescript', 'python', 'rust', 'html', 'css', 'sql', 'json', 'bash', 'shell',
     'yaml', 'xml', 'markdown', 'c', 'cpp', 'java', 'go', 'php', 'ruby', 'swift', 'kotlin',
   ];
+
+  if (typeof document === 'undefined') {
+    self.hljs.configure({ languages: DETECTED_LANGUAGES });
+    return;
+  }
 
   function setUpHighlighting() {
     if (typeof window.hljs === 'undefined') {

@@ -173,6 +173,10 @@ void MainWindow::create_web_view() {
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                            content_manager_.get(), "is-controlled-by-automation",
                                            app->automation ? TRUE : FALSE, nullptr));
+  // A local scheme's page is kept apart even from its own origin unless file access is allowed, and
+  // then cannot start a worker. The page's policy still decides what it loads: no file is read by
+  // script, since no script, worker or connection source names file URLs.
+  webkit_settings_set_allow_file_access_from_file_urls(webkit_web_view_get_settings(web_view_), TRUE);
 }
 
 void MainWindow::connect_signals() {

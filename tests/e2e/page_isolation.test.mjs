@@ -78,4 +78,33 @@ test('frames and navigations cannot take over the page', async (t) => {
     const greeting = await inPage(driver, `return hostBridge.callHostCommand('greet', { name: 'Ada' });`);
     assert.match(greeting.value, /Ada/);
   });
+
+  // The view lets its pages reach file URLs, for the workers of the page's own origin; what the
+  // page may load stays what its policy allows: file images only, never a file's text.
+  await t.test('the page starts its own workers but reads no local file', async () => {
+    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-local-')), 'secret.txt');
+    fs.writeFileSync(file, 'secret');
+    const outcomes = await inPage(driver, `
+      const url = 'file://' + args[0];
+      const settle = (start) => new Promise((resolve) => {
+        try { start(resolve); } catch (error) { resolve('refused'); }
+        setTimeout(() => resolve('no answer'), 3000);
+      });
+      return {
+        fetch: await fetch(url).then((response) => response.text(), () => 'refused'),
+        xhr: await settle((resolve) => {
+          const request = new XMLHttpRequest();
+          request.open('GET', url);
+          request.onload = () => resolve(request.responseText);
+          request.onerror = () => resolve('refused');
+          request.send();
+        }),
+        fileWorker: await settle((resolve) => { new Worker(url).onerror = () => resolve('refused'); }),
+        ownWorker: await settle((resolve) => {
+          const worker = new Worker(URL.createObjectURL(new Blob(['postMessage("started")'])));
+          worker.onmessage = ({ data }) => resolve(data);
+        }),
+      };`, file);
+    assert.deepEqual(outcomes.value, { fetch: 'refused', xhr: 'refused', fileWorker: 'refused', ownWorker: 'started' });
+  });
 });

@@ -222,6 +222,40 @@ test('long and costly documents', async (t) => {
       return { loaded, coloured: blocks.map((code) => code.classList.contains('hljs')), timersRan: ticks > 10 };`, file);
     assert.deepEqual(result.value, { loaded: true, coloured: [false, true], timersRan: true });
   });
+
+  await t.test('code past the first screen is coloured off the page as highlight.js colours it in the page', async () => {
+    // An alias, a declared and a guessed language, a language named by a bare class, a block
+    // its box asks to leave alone, markup to escape, and a block with elements in it.
+    const blocks = [
+      '```js\nconst a = b < c && d;\n```',
+      '```python\ndef f(x):\n    return x\n```',
+      '```\nSELECT name FROM users WHERE id = 1;\n```',
+      '<pre><code class="python">import os\nprint(os.name)</code></pre>',
+      '<pre class="no-highlight"><code>int main() { return 0; }</code></pre>',
+      '<pre><code>fn <b>main</b>() { let x = 1; }</code></pre>',
+    ].join('\n\n');
+    const filler = Array.from({ length: 400 }, (_, index) => `Paragraph ${index} before the code.`).join('\n\n');
+    const file = writeDocument(folder, 'code.md', `# Code\n\n${filler}\n\n${blocks}\n`);
+    const result = await inPage(driver, `
+      const { loadMarkdownFile, sanitizeHTML } = await import('/main.js');
+      const original = hljs.highlightElement;
+      let inPage = 0;
+      hljs.highlightElement = (element) => { inPage += 1; return original(element); };
+      const loaded = await loadMarkdownFile(args[0]);
+      hljs.highlightElement = original;
+      const shown = [...document.querySelectorAll('#markdown-content pre')].map((pre) => pre.outerHTML);
+      const html = await hostBridge.callHostCommand('parse_markdown', { markdownContent: args[1] });
+      const expected = document.createElement('div');
+      expected.innerHTML = sanitizeHTML(html);
+      for (const code of expected.querySelectorAll('pre code')) hljs.highlightElement(code);
+      return { loaded, inPage, shown, expected: [...expected.querySelectorAll('pre')].map((pre) => pre.outerHTML) };`,
+    file, blocks);
+    const { loaded, inPage: colouredInPage, shown, expected } = result.value;
+    assert.equal(loaded, true);
+    assert.deepEqual(shown, expected);
+    assert.match(shown[0], /class="hljs language-javascript"|class="language-js hljs language-javascript"/);
+    assert.equal(colouredInPage, 0, 'no block past the first screen was coloured in the page');
+  });
 });
 
 test('a very long document leaves its far part unrendered until the reader or find comes to it', async (t) => {

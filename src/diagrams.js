@@ -1,10 +1,9 @@
-import { isWorthColouring } from '/code-colouring-limits.js';
 import { LARGE_DOCUMENT_THRESHOLD } from '/editor-safety.js';
 import { documentState } from '/document-state.js';
 import { loadLocalScript, scriptGlobal } from '/page-shell.js';
 import { textElement } from '/reading-view.js';
 import { sanitizeDiagram } from '/sanitiser.js';
-import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
+import { nextTask } from '/sliced-drawing.js';
 
 const MERMAID_SCRIPT = '/vendor/mermaid.min.js';
 
@@ -109,32 +108,4 @@ export async function processMermaidDiagrams(blocks, firstIndex, isCurrent) {
     await drawDiagram(block, firstIndex + index);
     await nextTask();
   }
-}
-
-// -- Code colouring ----------------------------------------------------------------
-
-function declaredLanguage(code) {
-  const languageClass = [...code.classList].find((name) => name.startsWith('language-'));
-  return languageClass ? languageClass.slice('language-'.length) : null;
-}
-
-export function colourCodeBlock(code) {
-  const hljs = scriptGlobal('hljs');
-  if (code.closest('.mermaid-diagram-container, .mermaid-error')) return;
-  const language = declaredLanguage(code);
-  if (language !== null && !hljs.getLanguage(language)) return;
-  if (!isWorthColouring(code.textContent, language !== null)) return;
-  try {
-    hljs.highlightElement(code);
-    boundCombiningMarks(code);
-  } catch (error) {
-    console.error('Code block colouring failed:', error);
-  }
-}
-
-export function codeBlocksIn(root) {
-  if (!(root instanceof Element)) return [];
-  const blocks = [...root.querySelectorAll('pre code:not(.hljs)')];
-  if (root.matches('code:not(.hljs)') && root.parentElement?.closest('pre')) blocks.push(root);
-  return blocks;
 }
