@@ -7,8 +7,11 @@
 //            the editor, typing, a key to the preview, undo, the bold command, the close question
 //            with unsaved edits, saving (beside the host's own save of the same text), leaving,
 //            the reading view whole again, entering again, opening another document and closing,
-//            each with the longest stretch the page did not answer, and the web process's peak
-//            memory and mappings; a step over BENCH_STEP_LIMIT_S (1800) counts as unfinished.
+//            each with the longest stretch the page did not answer and the web process's memory
+//            (resident, proportional, peak) and mappings after it; a step over BENCH_STEP_LIMIT_S
+//            (1800) counts as unfinished;
+//   cycles   a 20 MB document (BENCH_CYCLE_SIZES) through three editing cycles (enter the editor,
+//            type, save, leave, the reading view whole again), with the mappings after each.
 // Find is measured by bench/find_bench.mjs.
 //
 //   xvfb-run -a node bench/editor_bench.mjs [runs] [sections, default typing,preview,large]
@@ -20,7 +23,7 @@ import path from 'node:path';
 import { inPage, startQuillmere } from '../tests/e2e/harness.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
-const sections = (process.argv[3] ?? 'typing,preview,large').split(',');
+const sections = (process.argv[3] ?? 'typing,preview,large,cycles').split(',');
 const KIB = 1024;
 const MIB = 1024 * 1024;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -206,6 +209,10 @@ function mappingsOf(pid) {
   }
 }
 
+function memoryOf(pid) {
+  return `RSS ${memoryMb(pid, 'VmRSS')} MB, PSS ${memoryMb(pid, 'Pss')} MB, peak ${memoryMb(pid, 'VmHWM')} MB, ${mappingsOf(pid)}`;
+}
+
 // A timer that ticks every 5 ms in the page: its longest gap during a step is the longest
 // stretch in which the page could not have taken a key press.
 const INSTALL_GAP_TICKER = `
@@ -293,7 +300,7 @@ async function large() {
       return longest;
     }));
     const note = async (name, value) => {
-      report(`${name} ${value}${webProcess ? `, gap ${await gap()} ms` : ''}`);
+      report(`${name} ${value}${webProcess ? `, gap ${await gap()} ms; ${memoryOf(webProcess)}` : ''}`);
     };
     const timed = async (body, ...args) => {
       const start = Date.now();
@@ -306,7 +313,7 @@ async function large() {
       const open = await timed(`if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');`, file);
       webProcess = webProcessOf(app);
       await run(driver, INSTALL_GAP_TICKER);
-      report(`open ${open} ms (web process ${memoryMb(webProcess, 'VmRSS')} MB, ${mappingsOf(webProcess)})`);
+      report(`open ${open} ms; ${memoryOf(webProcess)}`);
 
       current = 'entering the editor';
       const enterStart = Date.now();
@@ -408,10 +415,51 @@ async function large() {
   }
 }
 
+// Editing cycles of one large document in one window: what the heap leaves behind after each
+// (the mappings above all, which a long session must not drive to the system's limit).
+async function cycles() {
+  const cycleCount = 3;
+  console.log(`== Editing cycles: enter the editor, type, save, leave, the reading view whole again (${cycleCount} cycles)`);
+  for (const bytes of (process.env.BENCH_CYCLE_SIZES ?? '20e6').split(',').map(Number)) {
+    const file = writeDocument(`cycles-${bytes}.md`, bytes);
+    const app = await startQuillmere();
+    const { driver } = app;
+    console.log(`  ${bytes / 1e6} MB:`);
+    let current = 'open';
+    try {
+      await driver.manage().setTimeouts({ script: Number(process.env.BENCH_STEP_LIMIT_S ?? 1800) * 1000 });
+      await run(driver, `if (!(await (await import('/main.js')).loadMarkdownFile(args[0]))) throw new Error('not loaded');
+        await (await import('/main.js')).whenReadingViewDrawn();`, file);
+      const webProcess = webProcessOf(app);
+      console.log(`    opened; ${memoryOf(webProcess)}`);
+      for (let cycle = 1; cycle <= cycleCount; cycle += 1) {
+        current = `cycle ${cycle}`;
+        const start = Date.now();
+        await run(driver, `const main = await import('/main.js');
+          await main.enterEditMode();
+          await main.whenEditorPreviewDrawn();
+          const editor = document.getElementById('editor-textarea');
+          const at = editor.value.indexOf('\\n\\n', Math.floor(editor.value.length * args[0]));
+          editor.setRangeText('x', at, at, 'end');
+          editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));
+          if (!(await main.saveMarkdown())) throw new Error('not saved');
+          main.leaveEditMode();
+          await main.whenReadingViewDrawn();`, cycle / (cycleCount + 1));
+        console.log(`    cycle ${cycle} ${Date.now() - start} ms; ${memoryOf(webProcess)}`);
+      }
+    } catch (error) {
+      console.log(`    ${current} did not finish: ${error.message.split('\n')[0]}`);
+    } finally {
+      await app.stop();
+    }
+  }
+}
+
 try {
   if (sections.includes('typing')) await typing();
   if (sections.includes('preview')) await preview();
   if (sections.includes('large')) await large();
+  if (sections.includes('cycles')) await cycles();
 } finally {
   fs.rmSync(scratch, { recursive: true, force: true });
 }

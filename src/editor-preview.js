@@ -16,12 +16,24 @@ const FRESH_CHUNKS_HELD = 8;
 // out as this much HTML comes in, its cost counts in the budget.
 const LAID_OUT_AT_ONCE = 64 * 1024;
 
+// Far from the pane's visible part, a chunk that has been laid out keeps only its place: its box
+// holds the height and the gaps to its neighbours that it had, and its content is not rendered,
+// while its nodes stay for the next update to compare. A 50 MB document's preview took 4 GB laid
+// out whole; with the boxes keeping their places the scroll height, and with it the scroll lock,
+// stays as it was. A chunk comes back as the pane scrolls near it.
+const NEAR_SCREENS = 2;
+const UNRENDERED_CLASS = 'content-slice-unrendered';
+
 const preview = document.getElementById('editor-preview');
 const previewScroll = preview.closest('.editor-preview-scroll');
 
 // What the preview shows, in order: each chunk's host HTML and its box.
 let shownChunks = [];
+// The shown chunks whose content is rendered: those near sight, and those placed since the
+// last look at where they lie.
+const renderedChunks = new Set();
 let currentDrawing = null;
+let settleFrame = 0;
 
 function blockHtml(node) {
   return node.nodeType === Node.ELEMENT_NODE ? node.outerHTML : escapeHtml(node.textContent);
@@ -45,18 +57,114 @@ function placeChunk(chunk, at, following) {
   const box = sanitizedBox(chunk.items);
   preview.insertBefore(box, following);
   boundCombiningMarks(box);
-  shownChunks.splice(at, 0, { html: chunk.html, box });
+  const shown = { html: chunk.html, box };
+  shownChunks.splice(at, 0, shown);
+  renderedChunks.add(shown);
   return box;
 }
 
 function removeChunks(start, end) {
-  for (const chunk of shownChunks.splice(start, end - start)) chunk.box.remove();
+  for (const chunk of shownChunks.splice(start, end - start)) {
+    chunk.box.remove();
+    renderedChunks.delete(chunk);
+  }
 }
+
+// -- Chunks far from sight ---------------------------------------------------------
+
+// The shown chunks in or near the pane's visible part, found from their boxes' places in
+// O(log n) looks, and the first one in sight with where it is: the anchor that keeps its place
+// on screen when the chunks above it come back at another height (after the pane's width changed).
+function chunksNearSight() {
+  const pane = previewScroll.getBoundingClientRect();
+  const top = pane.top - NEAR_SCREENS * pane.height;
+  const bottom = pane.bottom + NEAR_SCREENS * pane.height;
+  let low = 0;
+  let high = shownChunks.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (shownChunks[middle].box.getBoundingClientRect().bottom > top) high = middle;
+    else low = middle + 1;
+  }
+  const near = [];
+  let anchor = null;
+  for (let at = low; at < shownChunks.length; at += 1) {
+    const rect = shownChunks[at].box.getBoundingClientRect();
+    if (rect.top >= bottom) break;
+    near.push(shownChunks[at]);
+    if (!anchor && rect.bottom > pane.top) anchor = { box: shownChunks[at].box, top: rect.top };
+  }
+  return { near, anchor };
+}
+
+// A rendered chunk's place: its height and the gaps to its neighbours, which hold the margins of
+// its first and last blocks as they collapse with the neighbours' ones.
+function placeOf(box) {
+  const rect = box.getBoundingClientRect();
+  let above = box.previousElementSibling?.getBoundingClientRect().bottom;
+  let below = box.nextElementSibling?.getBoundingClientRect().top;
+  if (above === undefined || below === undefined) {
+    const content = preview.getBoundingClientRect();
+    const padding = getComputedStyle(preview);
+    above ??= content.top + parseFloat(padding.paddingTop);
+    below ??= content.bottom - parseFloat(padding.paddingBottom);
+  }
+  return { height: rect.height, marginTop: rect.top - above, marginBottom: below - rect.bottom };
+}
+
+function unrenderChunk(chunk, place) {
+  const { style } = chunk.box;
+  style.height = `${place.height}px`;
+  style.marginTop = `${place.marginTop}px`;
+  style.marginBottom = `${place.marginBottom}px`;
+  chunk.box.classList.add(UNRENDERED_CLASS);
+  renderedChunks.delete(chunk);
+}
+
+function renderChunk(chunk) {
+  chunk.box.removeAttribute('style');
+  chunk.box.classList.remove(UNRENDERED_CLASS);
+  renderedChunks.add(chunk);
+}
+
+// Renders the chunks near sight and unrenders the others that are rendered: the work is that of
+// the chunks near sight and of those placed since the last call. A chunk with no height stays
+// rendered: its blocks' margins collapse through it, which a box of no height cannot keep.
+function settleChunks() {
+  if (shownChunks.length === 0 || previewScroll.getClientRects().length === 0) return;
+  const { near, anchor } = chunksNearSight();
+  const isNear = new Set(near);
+  const far = [];
+  for (const chunk of renderedChunks) {
+    if (isNear.has(chunk)) continue;
+    const place = placeOf(chunk.box);
+    if (place.height > 0) far.push({ chunk, place });
+  }
+  const coming = near.filter((chunk) => !renderedChunks.has(chunk));
+  for (const { chunk, place } of far) unrenderChunk(chunk, place);
+  for (const chunk of coming) renderChunk(chunk);
+  if (anchor && coming.length > 0) {
+    const moved = anchor.box.getBoundingClientRect().top - anchor.top;
+    if (Math.abs(moved) >= 1) previewScroll.scrollTop += moved;
+  }
+}
+
+function settleChunksSoon() {
+  if (settleFrame) return;
+  settleFrame = requestAnimationFrame(() => {
+    settleFrame = 0;
+    settleChunks();
+  });
+}
+
+previewScroll.addEventListener('scroll', settleChunksSoon, { passive: true });
+new ResizeObserver(settleChunksSoon).observe(previewScroll);
 
 async function runUpdate(drawing, html, reachFirstScreen) {
   let deadline = performance.now() + SLICE_BUDGET_MS;
   // False once a later update or leaving the editor took over.
   const nextSlice = async () => {
+    settleChunksSoon();
     await nextTask();
     deadline = performance.now() + SLICE_BUDGET_MS;
     return !drawing.cancelled;
@@ -111,6 +219,7 @@ async function runUpdate(drawing, html, reachFirstScreen) {
   const last = collector.finish();
   if (last) take(last);
   putIn(matcher.rest());
+  settleChunksSoon();
   return true;
 }
 
@@ -138,6 +247,7 @@ function stopPreviewDrawing() {
 export function clearPreview() {
   stopPreviewDrawing();
   shownChunks = [];
+  renderedChunks.clear();
   preview.replaceChildren();
 }
 

@@ -41,6 +41,9 @@ export const redoEditButton = document.getElementById('redo-edit-btn');
 
 let previewRenderTimer = null;
 let previewRenderRequestId = 0;
+// The editor text whose HTML the preview shows or is drawing: rendering the same text again (as
+// after a save) would parse and compare the whole document only to change nothing.
+let previewDoc = null;
 let scrollSyncController = null;
 let lastScrollSource = null;
 
@@ -177,9 +180,11 @@ async function renderEditorPreview(requestId) {
   if (!documentState.isEditMode) return;
   setupExternalLinkHandling(editorPreview);
   const doc = editorText.doc();
+  if (previewDoc?.eq(doc)) return;
   try {
     const html = await callHostCommand('parse_markdown', { markdownContent: doc.toString() });
     if (!documentState.isEditMode || requestId !== previewRenderRequestId || !editorText.doc().eq(doc)) return;
+    previewDoc = doc;
     const drawing = drawPreviewHtml(html);
     drawing.done.then((isComplete) => {
       if (!isComplete || !documentState.isEditMode || !scrollSyncController.isLocked()) return;
@@ -191,6 +196,7 @@ async function renderEditorPreview(requestId) {
     await drawing.firstScreen;
   } catch (error) {
     if (!documentState.isEditMode || requestId !== previewRenderRequestId) return;
+    previewDoc = null;
     showPreviewText('预览不可用：' + messageOf(error));
   }
 }
@@ -247,6 +253,7 @@ export function leaveEditMode() {
   previewRenderTimer = null;
   // A render still waiting for the host sees a newer number and drops its reply.
   previewRenderRequestId += 1;
+  previewDoc = null;
   clearPreview();
   setEditMode(false);
   velloquin.style.display = 'block';

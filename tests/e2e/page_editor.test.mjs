@@ -413,3 +413,76 @@ test('an outside change to a long document in the editor brings the editor back 
   const { readingHeadings } = seen.value;
   assert.ok(readingHeadings !== null && readingHeadings < sections, `${readingHeadings} headings in the reading view when the editor came back`);
 });
+
+test('a long preview shows the right text wherever it is scrolled to, at the places a preview laid out whole has', async (t) => {
+  const { driver } = await startLeavingEditor(t);
+  const sections = 3000;
+  const text = Array.from({ length: sections }, (_, i) => `## Section ${i}\n\nSome *words* in section ${i}.\n\n`
+    + (i % 7 === 0 ? '> a quote\n>\n> - with a list\n\n' : '')).join('');
+  const result = await inPage(driver, `
+    const main = await import('/main.js');
+    const editor = await import('/editor.js');
+    const frames = async (count) => {
+      for (let i = 0; i < count; i += 1) await new Promise((r) => requestAnimationFrame(r));
+    };
+    if (!(await main.loadMarkdownFile(args[0]))) throw new Error('not loaded');
+    await main.enterEditMode();
+    await main.whenEditorPreviewDrawn();
+    await frames(3);
+    const lock = document.getElementById('scroll-sync-btn');
+    if (lock.getAttribute('aria-pressed') !== 'true') lock.click();
+    const preview = document.getElementById('editor-preview');
+    const pane = preview.parentElement;
+    // The text at the top left of the preview's visible part.
+    const textInSight = () => {
+      const box = pane.getBoundingClientRect();
+      const content = preview.getBoundingClientRect();
+      for (let y = box.top + 4; y < box.bottom; y += 8) {
+        const found = document.elementFromPoint(content.left + 40, y)?.closest('h2, p');
+        if (found && preview.contains(found)) return found.textContent;
+      }
+      return null;
+    };
+    const scroller = editor.editorScroller;
+    const places = [];
+    for (const share of [0.5, 0.93, 0.2, 1]) {
+      scroller.scrollTop = share * (scroller.scrollHeight - scroller.clientHeight);
+      await frames(4);
+      places.push({ share, top: pane.scrollTop, text: textInSight() });
+    }
+
+    // An edit far from sight is in the preview when it is scrolled to.
+    const area = document.getElementById('editor-textarea');
+    const at = area.value.indexOf('in section 2600.') + 'in section 2600'.length;
+    area.setRangeText(' typed', at, at, 'end');
+    area.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));
+    for (const deadline = Date.now() + 10000; !preview.textContent.includes('section 2600 typed') && Date.now() < deadline;) {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    await main.whenEditorPreviewDrawn();
+    const typed = [...preview.querySelectorAll('p')].find((p) => p.textContent.includes('section 2600 typed'));
+    typed.parentElement.scrollIntoView();
+    await frames(4);
+    typed.scrollIntoView({ block: 'center' });
+    await frames(4);
+    const rect = typed.getBoundingClientRect();
+    const typedShown = document.elementFromPoint(rect.left + 5, rect.top + rect.height / 2)?.closest('p') === typed;
+
+    // The same preview laid out whole, as it was before far chunks kept only their places.
+    for (const box of preview.children) {
+      box.removeAttribute('style');
+      box.className = 'content-slice';
+    }
+    const whole = [];
+    for (const place of places) {
+      pane.scrollTop = place.top;
+      await frames(2);
+      whole.push({ share: place.share, top: pane.scrollTop, text: textInSight() });
+    }
+    return { places, whole, typedShown };`,
+  writeDocument(text));
+  const { places, whole, typedShown } = result.value;
+  assert.ok(places.every((place) => /^(Section \d+|Some words in section \d+\.)$/.test(place.text ?? '')), JSON.stringify(places));
+  assert.deepEqual(places, whole);
+  assert.equal(typedShown, true);
+});
