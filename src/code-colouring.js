@@ -1,4 +1,5 @@
 import { isWorthColouring } from '/code-colouring-limits.js';
+import { CODE_PIECE_CLASS } from '/code-pieces.js';
 import { scriptGlobal } from '/page-shell.js';
 import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
 
@@ -10,7 +11,7 @@ function declaredLanguage(code) {
 }
 
 function isColourable(code) {
-  if (code.closest('.mermaid-diagram-container, .mermaid-error')) return false;
+  if (code.closest(`.mermaid-diagram-container, .mermaid-error, .${CODE_PIECE_CLASS}`)) return false;
   const language = declaredLanguage(code);
   if (language !== null && !scriptGlobal('hljs').getLanguage(language)) return false;
   return isWorthColouring(code.textContent, language !== null);

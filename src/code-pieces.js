@@ -1,21 +1,30 @@
+import { MAX_DECLARED_BLOCK_LENGTH } from '/code-colouring-limits.js';
 import { codePieceEnds } from '/preview-blocks.js';
 
-// The preview's long code blocks as pieces of their own (see `codePieceEnds`).
-const LONG_CODE = 32 * 1024;
+// A code block too long to colour is shown as pieces of whole lines (see `codePieceEnds`), each
+// a `pre` of its own that looks like a part of the one block: laid out whole it held the page
+// for seconds. Pieces are never coloured or drawn as diagrams, which need the whole text.
+export const CODE_PIECE_CLASS = 'code-piece';
 
-// The blocks that stand for one top-level node of the preview: the node itself, or the pieces of
-// a long code block (host code blocks only: a `pre` holding one `code` of text).
-export function previewBlocksOf(node) {
+// A host code block: a `pre` holding one `code` of text only.
+function isLongCodeBlock(node) {
   const code = node.firstChild;
-  if (node.nodeName !== 'PRE' || node.childNodes.length !== 1 || code.nodeName !== 'CODE'
-    || code.firstElementChild !== null || code.textContent.length < LONG_CODE) return [node];
+  return node.nodeName === 'PRE' && node.childNodes.length === 1 && code.nodeName === 'CODE'
+    && code.firstElementChild === null && !code.classList.contains('language-mermaid')
+    && code.textContent.length > MAX_DECLARED_BLOCK_LENGTH;
+}
+
+// The node itself, or the pieces of a long code block.
+export function codeBlockPieces(node) {
+  if (!isLongCodeBlock(node)) return [node];
+  const code = node.firstChild;
   const text = code.textContent;
   const ends = codePieceEnds(text);
   if (ends.length === 1) return [node];
   let start = 0;
   return ends.map((end, index) => {
     const piece = node.cloneNode(false);
-    piece.classList.add('code-piece');
+    piece.classList.add(CODE_PIECE_CLASS);
     if (index === 0) piece.classList.add('code-piece-first');
     if (index === ends.length - 1) piece.classList.add('code-piece-last');
     const pieceCode = code.cloneNode(false);
@@ -24,4 +33,22 @@ export function previewBlocksOf(node) {
     start = end;
     return piece;
   });
+}
+
+// A node reader (see `htmlNodeReader`) that hands out a long code block's pieces one by one.
+export function readerWithCodePieces(reader) {
+  let pieces = [];
+  return {
+    next() {
+      if (pieces.length === 0) {
+        const step = reader.next();
+        if (!step?.node) return step;
+        pieces = codeBlockPieces(step.node).map((node) => ({ node, depth: step.depth }));
+      }
+      return pieces.shift();
+    },
+    parseMore: reader.parseMore,
+    parsedLength: reader.parsedLength,
+    hasMore: () => pieces.length > 0 || reader.hasMore(),
+  };
 }

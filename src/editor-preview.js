@@ -1,4 +1,4 @@
-import { previewBlocksOf } from '/code-pieces.js';
+import { codeBlockPieces } from '/code-pieces.js';
 import { htmlPieceParser } from '/html-pieces.js';
 import { chunkCollector, chunkMatcher } from '/preview-blocks.js';
 import { escapeHtml, sanitizeInPlace } from '/sanitiser.js';
@@ -209,7 +209,7 @@ async function runUpdate(drawing, html, reachFirstScreen) {
   const collector = chunkCollector();
   const source = htmlPieceParser(html);
   for (let node = source.next(); node || source.parseMore(); node = source.next()) {
-    for (const block of node ? previewBlocksOf(node) : []) {
+    for (const block of node ? codeBlockPieces(node) : []) {
       const chunk = collector.add(blockHtml(block), block);
       if (chunk) take(chunk);
       if (performance.now() >= deadline && !(await nextSlice())) return false;

@@ -19,6 +19,11 @@ function isHtmlElement(node, names) {
 }
 
 const TABLE = new Set(['table']);
+const CODE = new Set(['code']);
+
+function isCodeBlock(element) {
+  return element.localName === 'pre' && element.childNodes.length === 1 && isHtmlElement(element.firstChild, CODE);
+}
 
 // How many of an open element's first children the parser has finished with: not the last, which
 // may still grow, nor, before an open table, the one before it, which still takes what the parser
@@ -109,8 +114,10 @@ export function htmlNodeReader(html) {
         // with an element child already in it: the sanitiser's one test on an element that looks
         // at its content (markup in its text with no element child) then passes for the whole
         // element as it does for the empty shell.
+        // Nor a code block, whose one child only ever grows by text: it is handed out whole, to be
+        // shown in pieces if it is long.
         const only = parent.childNodes.length === 1 ? parent.firstChild : null;
-        if (only === heldBackBy && isHtmlElement(only, SHELL_TAGS) && only.firstElementChild) {
+        if (only === heldBackBy && isHtmlElement(only, SHELL_TAGS) && only.firstElementChild && !isCodeBlock(only)) {
           open.push(only);
           return { shell: only.cloneNode(false), depth };
         }

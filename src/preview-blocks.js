@@ -77,10 +77,10 @@ export function chunkMatcher(before) {
 
 // A code block can hold megabytes of text: a fence left open runs to the end of the document,
 // as it does while one types a new block. Laid out as one block it held the page for 0.7 s at
-// 1 MB and 2 s at 3 MB, and the live preview laid it out again on every keystroke inside it.
-// The preview shows such a block as pieces of whole lines, each a block of its own that looks
-// like a part of the one block. A piece ends after a line chosen by the line's own text, so an
-// edit changes the piece it falls in and leaves the others as they were.
+// 1 MB and 4 s at 5 MB, and the live preview laid it out again on every keystroke inside it.
+// Such a block is shown as pieces of whole lines, each a block of its own that looks like a
+// part of the one block. A piece ends after a line chosen by the line's own text, so an edit
+// changes the piece it falls in and leaves the others as they were.
 const SHORTEST_PIECE = 8 * 1024;
 const LONGEST_PIECE = 32 * 1024;
 const AVERAGE_LINES_PAST_SHORTEST = 32;

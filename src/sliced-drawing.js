@@ -1,4 +1,5 @@
 import { hasLongMarkRun, hiddenMarkRanges } from '/combining-marks.js';
+import { readerWithCodePieces } from '/code-pieces.js';
 import { htmlNodeReader } from '/html-pieces.js';
 import { scriptGlobal } from '/page-shell.js';
 import { sanitizeHTML, sanitizeInPlace } from '/sanitiser.js';
@@ -314,7 +315,7 @@ function fillsScreen(container) {
 }
 
 async function runDrawing(drawing, container, html, decoration, reachFirstScreen) {
-  drawing.source = htmlNodeReader(html);
+  drawing.source = readerWithCodePieces(htmlNodeReader(html));
   drawing.shells = [];
   drawing.leadingWhitespace = /^[\r\n\t ]+/.exec(html)?.[0] ?? '';
   let hasFirstScreen = false;

@@ -223,6 +223,31 @@ test('long and costly documents', async (t) => {
     assert.deepEqual(result.value, { loaded: true, coloured: [false, true], timersRan: true });
   });
 
+  // One block laid out whole held the page for 4 s at 5 MB.
+  await t.test('a fence left open is drawn in pieces of its text, slice by slice, uncoloured', async () => {
+    const lines = Array.from({ length: 40000 }, (_, i) => `const line${i} = ${i}; // in the block left open`);
+    const file = writeDocument(folder, 'open-fence.md', `# Open fence\n\n\`\`\`javascript\n${lines.join('\n')}\n`);
+    const result = await inPage(driver, `
+      const { loadMarkdownFile } = await import('/main.js');
+      const content = document.getElementById('markdown-content');
+      let atFirstScreen = null;
+      const loaded = await loadMarkdownFile(args[0], {
+        onFirstScreen: () => { atFirstScreen = content.querySelectorAll('pre').length; },
+      });
+      const pieces = [...content.querySelectorAll('pre')];
+      return {
+        loaded,
+        atFirstScreen,
+        pieces: pieces.length,
+        text: pieces.map((pre) => pre.textContent).join('') === args[1],
+        ends: [pieces[0].matches('.code-piece-first'), pieces.at(-1).matches('.code-piece-last')],
+        coloured: content.querySelectorAll('.hljs').length,
+      };`, file, `${lines.join('\n')}\n`);
+    const { atFirstScreen, pieces, ...rest } = result.value;
+    assert.ok(atFirstScreen > 0 && atFirstScreen < pieces, `${atFirstScreen} of ${pieces} pieces at the first screen`);
+    assert.deepEqual(rest, { loaded: true, text: true, ends: [true, true], coloured: 0 });
+  });
+
   await t.test('code past the first screen is coloured off the page as highlight.js colours it in the page', async () => {
     // An alias, a declared and a guessed language, a language named by a bare class, a block
     // its box asks to leave alone, markup to escape, and a block with elements in it.
