@@ -259,7 +259,8 @@ test('long and costly documents', async (t) => {
       '<pre class="no-highlight"><code>int main() { return 0; }</code></pre>',
       '<pre><code>fn <b>main</b>() { let x = 1; }</code></pre>',
     ].join('\n\n');
-    const filler = Array.from({ length: 400 }, (_, index) => `Paragraph ${index} before the code.`).join('\n\n');
+    // More than a first slice takes, however fast: the blocks come in later slices.
+    const filler = Array.from({ length: 12000 }, (_, index) => `Paragraph ${index} before the code.`).join('\n\n');
     const file = writeDocument(folder, 'code.md', `# Code\n\n${filler}\n\n${blocks}\n`);
     const result = await inPage(driver, `
       const { loadMarkdownFile, sanitizeHTML } = await import('/main.js');
