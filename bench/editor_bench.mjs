@@ -4,9 +4,10 @@
 //   preview  keystroke to the typed character painted in the live preview at 5 KB and 1 MiB, as
 //            the page sees it (bench/peers.sh times the same from outside, beside the peers);
 //   large    a 20 MB and a 50 MB document (BENCH_LARGE_SIZES=20e6,50e6) through opening, entering
-//            the editor, typing, a key to the preview, undo, the bold command, the close question
-//            with unsaved edits, saving (beside the host's own save of the same text), leaving,
-//            the reading view whole again, entering again, opening another document and closing,
+//            the editor, scrolling the preview, typing, a key to the preview, undo, the bold
+//            command, the close question with unsaved edits, saving (beside the host's own save
+//            of the same text), leaving, the reading view whole again, entering again, opening
+//            another document and closing,
 //            each with the longest stretch the page did not answer and the web process's memory
 //            (resident, proportional, peak) and mappings after it; a step over BENCH_STEP_LIMIT_S
 //            (1800) counts as unfinished;
@@ -239,6 +240,23 @@ const ARM_ADDED_PREVIEW_TIMER = `
     observer.observe(preview, { childList: true, subtree: true });
   }, { once: true });`;
 
+// The preview scrolled as a reader does: jumps, as a drag of the scroll bar gives, then a run of
+// wheel-sized steps, each given its frames; the step's gap is the longest pause in it.
+const SCROLL_PREVIEW = `
+  const pane = document.querySelector('.editor-preview-scroll');
+  const frame = () => new Promise((r) => requestAnimationFrame(r));
+  const range = pane.scrollHeight - pane.clientHeight;
+  for (const share of [0.1, 0.5, 0.9, 0.3, 0.7, 1, 0.45]) {
+    pane.scrollTop = share * range;
+    for (let i = 0; i < 3; i += 1) await frame();
+  }
+  for (let step = 0; step < 150; step += 1) {
+    pane.scrollTop += 120;
+    await frame();
+  }
+  pane.scrollTop = 0;
+  await frame();`;
+
 // Pointer down on the bold button to the first task after the frame that shows the change,
 // over a word in the middle of the text.
 const BOLD_FROM_TOOLBAR = `
@@ -321,6 +339,9 @@ async function large() {
       const entered = Date.now() - enterStart;
       await run(driver, `const main = await import('/main.js'); await main.whenEditorPreviewDrawn?.();`);
       await note('enter editor', `${entered} ms (whole preview ${Date.now() - enterStart} ms)`);
+
+      current = 'scrolling the preview';
+      await note('scroll the preview', `${await timed(SCROLL_PREVIEW)} ms`);
 
       current = 'typing';
       await note('keystroke', `${median(await keyTimes(driver, 'editor-textarea')).toFixed(0)} ms`);
