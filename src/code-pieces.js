@@ -1,4 +1,5 @@
 import { MAX_DECLARED_BLOCK_LENGTH } from '/code-colouring-limits.js';
+import { isCodeBlock } from '/html-pieces.js';
 import { codePieceEnds } from '/preview-blocks.js';
 
 // A code block too long to colour is shown as pieces of whole lines (see `codePieceEnds`), each
@@ -6,11 +7,11 @@ import { codePieceEnds } from '/preview-blocks.js';
 // for seconds. Pieces are never coloured or drawn as diagrams, which need the whole text.
 export const CODE_PIECE_CLASS = 'code-piece';
 
-// A host code block: a `pre` holding one `code` of text only.
+// A host code block of text only, and not a diagram.
 function isLongCodeBlock(node) {
+  if (!isCodeBlock(node)) return false;
   const code = node.firstChild;
-  return node.nodeName === 'PRE' && node.childNodes.length === 1 && code.nodeName === 'CODE'
-    && code.firstElementChild === null && !code.classList.contains('language-mermaid')
+  return code.firstElementChild === null && !code.classList.contains('language-mermaid')
     && code.textContent.length > MAX_DECLARED_BLOCK_LENGTH;
 }
 

@@ -19,10 +19,12 @@ function isHtmlElement(node, names) {
 }
 
 const TABLE = new Set(['table']);
+const PRE = new Set(['pre']);
 const CODE = new Set(['code']);
 
-function isCodeBlock(element) {
-  return element.localName === 'pre' && element.childNodes.length === 1 && isHtmlElement(element.firstChild, CODE);
+// A host code block: a `pre` whose one child is a `code`.
+export function isCodeBlock(node) {
+  return isHtmlElement(node, PRE) && node.childNodes.length === 1 && isHtmlElement(node.firstChild, CODE);
 }
 
 // How many of an open element's first children the parser has finished with: not the last, which
