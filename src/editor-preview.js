@@ -1,6 +1,9 @@
 import { codeBlockPieces } from '/code-pieces.js';
 import { htmlPieceParser } from '/html-pieces.js';
-import { chunkCollector, chunkMatcher } from '/preview-blocks.js';
+import { cutPointScanner } from '/html-cut-points.js';
+import {
+  chunkCollector, chunkMatcher, commonPrefixLength, commonSuffixLength, endsSegment,
+} from '/preview-blocks.js';
 import { escapeHtml, sanitizeInPlace } from '/sanitiser.js';
 import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
 
@@ -17,22 +20,28 @@ const FRESH_CHUNKS_HELD = 8;
 const LAID_OUT_AT_ONCE = 64 * 1024;
 
 // Far from the pane's visible part, a chunk that has been laid out keeps only its place: its box
-// holds the height and the gaps to its neighbours that it had, and its content is not rendered,
-// while its nodes stay for the next update to compare. A 50 MB document's preview took 4 GB laid
-// out whole; with the boxes keeping their places the scroll height, and with it the scroll lock,
-// stays as it was. A chunk comes back as the pane scrolls near it.
+// holds the height and the gaps to its neighbours that it had, and its sanitised content is kept
+// as markup, not as nodes (updates compare the host's HTML, which each chunk keeps anyway). A
+// 50 MB document's preview took 4 GB laid out whole, and 3 GB as nodes that were not laid out;
+// with the boxes keeping their places the scroll height, and with it the scroll lock, stays as
+// it was. A chunk comes back, parsed from its markup, as the pane scrolls near it.
 const NEAR_SCREENS = 2;
-const UNRENDERED_CLASS = 'content-slice-unrendered';
 
 const preview = document.getElementById('editor-preview');
 const previewScroll = preview.closest('.editor-preview-scroll');
 
-// What the preview shows, in order: each chunk's host HTML and its box.
+// What the preview shows, in order: each chunk's host HTML, its box and, once it has been far
+// from sight, its content's markup.
 let shownChunks = [];
 // The shown chunks whose content is rendered: those near sight, and those placed since the
 // last look at where they lie.
 const renderedChunks = new Set();
 let currentDrawing = null;
+// The HTML the shown chunks were drawn from, and its segments in order, each with its length
+// and how many of the shown chunks it gave; whole once they cover all of it (an update that a
+// later one took over leaves only its first segments, the chunks past them left to match).
+const NO_SOURCE = { html: '', segments: [], isWhole: false };
+let shownSource = NO_SOURCE;
 let settleFrame = 0;
 
 function blockHtml(node) {
@@ -57,7 +66,7 @@ function placeChunk(chunk, at, following) {
   const box = sanitizedBox(chunk.items);
   preview.insertBefore(box, following);
   boundCombiningMarks(box);
-  const shown = { html: chunk.html, box };
+  const shown = { html: chunk.html, box, markup: null };
   shownChunks.splice(at, 0, shown);
   renderedChunks.add(shown);
   return box;
@@ -112,18 +121,22 @@ function placeOf(box) {
   return { height: rect.height, marginTop: rect.top - above, marginBottom: below - rect.bottom };
 }
 
+// The markup is what the sanitiser leaves, written out: the form in which a sanitiser's result
+// is meant to be parsed again.
 function unrenderChunk(chunk, place) {
-  const { style } = chunk.box;
-  style.height = `${place.height}px`;
-  style.marginTop = `${place.marginTop}px`;
-  style.marginBottom = `${place.marginBottom}px`;
-  chunk.box.classList.add(UNRENDERED_CLASS);
+  const { box } = chunk;
+  chunk.markup ??= box.innerHTML;
+  box.replaceChildren();
+  box.style.height = `${place.height}px`;
+  box.style.marginTop = `${place.marginTop}px`;
+  box.style.marginBottom = `${place.marginBottom}px`;
   renderedChunks.delete(chunk);
 }
 
 function renderChunk(chunk) {
-  chunk.box.removeAttribute('style');
-  chunk.box.classList.remove(UNRENDERED_CLASS);
+  const { box } = chunk;
+  box.innerHTML = chunk.markup;
+  box.removeAttribute('style');
   renderedChunks.add(chunk);
 }
 
@@ -160,7 +173,49 @@ function settleChunksSoon() {
 previewScroll.addEventListener('scroll', settleChunksSoon, { passive: true });
 new ResizeObserver(settleChunksSoon).observe(previewScroll);
 
+// What the parse of the new HTML can take over from the shown one: the segments that end
+// before the first change, whose chunks stay (`kept`, `keptChunks`, the new parse starting at
+// `start`), and the segments that begin past the last change, by where they begin in the new
+// HTML (`resumable`: the segment's index and its first chunk's), from which the shown chunks
+// stay once the new parse reaches that place with nothing open.
+function reusableSegments(html) {
+  const old = shownSource;
+  const canCut = !/<frameset/i.test(html);
+  const prefix = canCut ? commonPrefixLength(old.html, html) : 0;
+  const kept = [];
+  let start = 0;
+  let keptChunks = 0;
+  // A segment ending right at the first change is parsed again: what follows its end is new.
+  for (const segment of old.segments) {
+    if (start + segment.length >= prefix) break;
+    kept.push(segment);
+    start += segment.length;
+    keptChunks += segment.chunks;
+  }
+  const resumable = new Map();
+  if (canCut && old.isWhole) {
+    const suffixStart = old.html.length - commonSuffixLength(old.html, html, prefix);
+    const shift = html.length - old.html.length;
+    let end = old.html.length;
+    let chunkEnd = shownChunks.length;
+    for (let index = old.segments.length - 1; index >= kept.length; index -= 1) {
+      const begin = end - old.segments[index].length;
+      chunkEnd -= old.segments[index].chunks;
+      if (begin < suffixStart) break;
+      resumable.set(begin + shift, { index, chunk: chunkEnd });
+      end = begin;
+    }
+  }
+  return { canCut, start, kept, keptChunks, resumable, oldSegments: old.segments };
+}
+
 async function runUpdate(drawing, html, reachFirstScreen) {
+  const reuse = reusableSegments(html);
+  // Until this update ends, what is shown matches its HTML as far as its segments go: a parsed
+  // segment joins them once its chunks are all in.
+  const segments = [...reuse.kept];
+  let parsed = [];
+  shownSource = { html, segments, isWhole: false };
   let deadline = performance.now() + SLICE_BUDGET_MS;
   // False once a later update or leaving the editor took over.
   const nextSlice = async () => {
@@ -169,6 +224,7 @@ async function runUpdate(drawing, html, reachFirstScreen) {
     deadline = performance.now() + SLICE_BUDGET_MS;
     return !drawing.cancelled;
   };
+  const sliceIsOver = () => performance.now() >= deadline;
   let hasFirstScreen = false;
   let placedSinceLayout = 0;
   const place = (chunk, at, following) => {
@@ -187,16 +243,20 @@ async function runUpdate(drawing, html, reachFirstScreen) {
   // Each run of new chunks goes in as soon as the shown chunk after it is met again, in place
   // of the shown chunks it replaces; past the last shown chunk, and past a long run (a change
   // of most of the text), new chunks go in at once, the replaced ones leaving at the next match.
-  const matcher = chunkMatcher(shownChunks.map((chunk) => chunk.html));
-  let at = 0; // where the next shown chunk to be matched sits
+  const matcher = chunkMatcher(shownChunks.slice(reuse.keptChunks).map((chunk) => chunk.html));
+  let at = reuse.keptChunks; // where the next shown chunk to be matched sits
   let fresh = [];
+  let segmentChunks = 0;
   const putIn = (drop) => {
     removeChunks(at, at + drop);
     const following = shownChunks[at]?.box ?? null;
     for (const chunk of fresh) place(chunk, at++, following);
     fresh = [];
+    segments.push(...parsed);
+    parsed = [];
   };
   const take = (chunk) => {
+    segmentChunks += 1;
     const drop = matcher.take(chunk.html);
     if (drop !== null) {
       putIn(drop);
@@ -206,19 +266,53 @@ async function runUpdate(drawing, html, reachFirstScreen) {
     fresh.push(chunk);
     if (matcher.rest() === 0 || fresh.length >= FRESH_CHUNKS_HELD) putIn(0);
   };
-  const collector = chunkCollector();
-  const source = htmlPieceParser(html);
-  for (let node = source.next(); node || source.parseMore(); node = source.next()) {
-    for (const block of node ? codeBlockPieces(node) : []) {
-      const chunk = collector.add(blockHtml(block), block);
-      if (chunk) take(chunk);
-      if (performance.now() >= deadline && !(await nextSlice())) return false;
+  // Where the segment beginning at `start` ends: a place to cut that the rule picks or that
+  // begins a resumable segment, else the end.
+  const scanner = reuse.canCut ? cutPointScanner(html, reuse.start) : null;
+  const segmentEnd = async (start) => {
+    for (;;) {
+      const cut = scanner ? scanner.next() : -1;
+      if (cut === null) {
+        if (sliceIsOver() && !(await nextSlice())) return null;
+        continue;
+      }
+      if (cut < 0) return html.length;
+      if (reuse.resumable.has(cut) || endsSegment(html, start, cut)) return cut;
     }
-    if (performance.now() >= deadline && !(await nextSlice())) return false;
+  };
+  for (let start = reuse.start, end; start < html.length; start = end) {
+    end = await segmentEnd(start);
+    if (end === null) return false;
+    const collector = chunkCollector();
+    segmentChunks = 0;
+    const source = htmlPieceParser(html.slice(start, end), { inBody: start > 0 });
+    for (let node = source.next(); node || source.parseMore(); node = source.next()) {
+      for (const block of node ? codeBlockPieces(node) : []) {
+        const chunk = collector.add(blockHtml(block), block);
+        if (chunk) take(chunk);
+        if (sliceIsOver() && !(await nextSlice())) return false;
+      }
+      if (sliceIsOver() && !(await nextSlice())) return false;
+    }
+    const last = collector.finish();
+    if (last) take(last);
+    parsed.push({ length: end - start, chunks: segmentChunks });
+    if (fresh.length === 0) putIn(0);
+    // The rest as shown, once nothing before it is still to be matched.
+    const resumed = reuse.resumable.get(end);
+    const skipped = resumed && resumed.chunk - reuse.keptChunks - matcher.passed();
+    if (skipped >= 0) {
+      putIn(skipped);
+      segments.push(...reuse.oldSegments.slice(resumed.index));
+      return finishUpdate();
+    }
   }
-  const last = collector.finish();
-  if (last) take(last);
   putIn(matcher.rest());
+  return finishUpdate();
+}
+
+function finishUpdate() {
+  shownSource.isWhole = true;
   settleChunksSoon();
   return true;
 }
@@ -247,6 +341,7 @@ function stopPreviewDrawing() {
 export function clearPreview() {
   stopPreviewDrawing();
   shownChunks = [];
+  shownSource = NO_SOURCE;
   renderedChunks.clear();
   preview.replaceChildren();
 }

@@ -36,10 +36,13 @@ function finishedChildren(parent) {
 }
 
 // The top-level nodes of the HTML in document order, parsed as the one-piece sanitiser
-// parses them (a whole document's body), in a document that runs and loads nothing.
-export function htmlPieceParser(html) {
+// parses them (a whole document's body), in a document that runs and loads nothing. HTML
+// `inBody` is the part of a longer one that follows a place where the parser holds nothing
+// open (html-cut-points.js), and parses as it would there.
+export function htmlPieceParser(html, { inBody = false } = {}) {
   const parser = document.implementation.createHTMLDocument('');
   parser.open();
+  if (inBody) parser.write('<body>');
   let offset = 0;
   // A frameset start tag can still replace the whole body: such HTML is parsed at once.
   if (/<frameset/i.test(html)) {

@@ -45,6 +45,50 @@ export function chunkCollector() {
   };
 }
 
+// The preview parses its HTML in segments: runs of whole top-level blocks that end at a place
+// where the parser holds nothing open (html-cut-points.js), each parsed on its own, so that an
+// update parses again only the segments around the change. A segment ends at such a place once
+// it is this long, chosen by the text that follows, so that the same places come back after an
+// edit, or at the first place past the longest length.
+const SHORTEST_SEGMENT = 32 * 1024;
+const LONGEST_SEGMENT = 128 * 1024;
+const AVERAGE_PLACES_PAST_SHORTEST = 4;
+const HASHED_SEGMENT_START = 64;
+
+// Whether a segment that began at `start` ends at the place to cut `at`.
+export function endsSegment(html, start, at) {
+  const length = at - start;
+  if (length < SHORTEST_SEGMENT) return false;
+  return length >= LONGEST_SEGMENT
+    || textHash(html, at, Math.min(html.length, at + HASHED_SEGMENT_START)) % AVERAGE_PLACES_PAST_SHORTEST === 0;
+}
+
+// Compared a stretch at a time, which the engine does as one comparison of memory.
+const COMPARED_AT_ONCE = 4096;
+
+// How many code units the two texts share at their start.
+export function commonPrefixLength(a, b) {
+  const limit = Math.min(a.length, b.length);
+  let length = 0;
+  while (length + COMPARED_AT_ONCE <= limit && a.slice(length, length + COMPARED_AT_ONCE) === b.slice(length, length + COMPARED_AT_ONCE)) {
+    length += COMPARED_AT_ONCE;
+  }
+  while (length < limit && a.charCodeAt(length) === b.charCodeAt(length)) length += 1;
+  return length;
+}
+
+// How many code units the two texts share at their end, leaving out their first `prefix`.
+export function commonSuffixLength(a, b, prefix) {
+  const limit = Math.min(a.length, b.length) - prefix;
+  let length = 0;
+  while (length + COMPARED_AT_ONCE <= limit
+    && a.slice(a.length - length - COMPARED_AT_ONCE, a.length - length) === b.slice(b.length - length - COMPARED_AT_ONCE, b.length - length)) {
+    length += COMPARED_AT_ONCE;
+  }
+  while (length < limit && a.charCodeAt(a.length - length - 1) === b.charCodeAt(b.length - length - 1)) length += 1;
+  return length;
+}
+
 // Matches the chunks of a new rendering, as they come in order, against the chunks shown
 // (`before`, their texts), so that a changed chunk can be drawn as soon as the shown chunk
 // after it is met again rather than once the whole document is known. `take(text)` gives
@@ -71,6 +115,10 @@ export function chunkMatcher(before) {
     },
     rest() {
       return before.length - cursor;
+    },
+    // How many shown chunks have been matched or passed over.
+    passed() {
+      return cursor;
     },
   };
 }

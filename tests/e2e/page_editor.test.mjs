@@ -43,6 +43,14 @@ async function startLeavingEditor(t) {
 
 const editorText = (driver) => driver.executeScript(() => document.getElementById('editor-textarea').value);
 
+// Page code that makes the preview's pane taller than the whole preview, so that every chunk is
+// near sight and shows its content, and waits for the frames that bring them back.
+const PREVIEW_ALL_IN_SIGHT = `
+  const tallPane = document.querySelector('.editor-preview-scroll');
+  tallPane.style.flex = 'none';
+  tallPane.style.height = (3 * tallPane.scrollHeight + 1000) + 'px';
+  for (let i = 0; i < 3; i += 1) await new Promise((r) => requestAnimationFrame(r));`;
+
 test('editor', async (t) => {
   const app = await startQuillmere();
   const { driver } = app;
@@ -277,7 +285,7 @@ test('a preview update replaces the blocks around the change and keeps the rest'
   const { driver } = await startLeavingEditor(t);
   const paragraphs = Array.from({ length: 400 }, (_, i) => `Paragraph number ${i}.`);
   await openInEditor(driver, writeDocument(`# Long\n\n${paragraphs.join('\n\n')}\n`));
-  const updated = await inPage(driver, `
+  const updated = await inPage(driver, `${PREVIEW_ALL_IN_SIGHT}
     const preview = document.getElementById('editor-preview');
     const first = preview.querySelector('h1');
     const last = preview.lastElementChild;
@@ -309,6 +317,7 @@ test('a long code block shows in pieces that join into its text, and typing in i
   const result = await inPage(driver, `
     const main = await import('/main.js');
     await main.whenEditorPreviewDrawn();
+    ${PREVIEW_ALL_IN_SIGHT}
     const preview = document.getElementById('editor-preview');
     const pieces = () => [...preview.querySelectorAll('pre')];
     const before = pieces();
@@ -376,6 +385,8 @@ test('a long document enters the editor at its first screen, each time, and its 
     const screenFilled = preview.lastElementChild.getBoundingClientRect().bottom >= paneBottom;
     await main.whenEditorPreviewDrawn();
     drawing = false;
+    // Far chunks come back from what they kept.
+    ${PREVIEW_ALL_IN_SIGHT}
     const html = await hostBridge.callHostCommand('parse_markdown', { markdownContent: document.getElementById('editor-textarea').value });
     const drawn = [...preview.children].map((box) => box.innerHTML).join('');
     return { atEntry, screenFilled, headings: preview.querySelectorAll('h2').length, same: drawn === main.sanitizeHTML(html),
@@ -454,25 +465,34 @@ test('a long preview shows the right text wherever it is scrolled to, at the pla
     // An edit far from sight is in the preview when it is scrolled to.
     const area = document.getElementById('editor-textarea');
     const at = area.value.indexOf('in section 2600.') + 'in section 2600'.length;
+    const isTyped = (node) => node.textContent.includes('section 2600 typed');
+    const typedIn = new Promise((resolve) => {
+      const observer = new MutationObserver((records) => {
+        if (!records.some((record) => [...record.addedNodes].some(isTyped))) return;
+        observer.disconnect();
+        resolve();
+      });
+      observer.observe(preview, { childList: true, subtree: true });
+    });
     area.setRangeText(' typed', at, at, 'end');
     area.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));
-    for (const deadline = Date.now() + 10000; !preview.textContent.includes('section 2600 typed') && Date.now() < deadline;) {
-      await new Promise((r) => setTimeout(r, 50));
-    }
+    await Promise.race([typedIn, new Promise((r) => setTimeout(r, 10000))]);
     await main.whenEditorPreviewDrawn();
-    const typed = [...preview.querySelectorAll('p')].find((p) => p.textContent.includes('section 2600 typed'));
-    typed.parentElement.scrollIntoView();
-    await frames(4);
-    typed.scrollIntoView({ block: 'center' });
-    await frames(4);
-    const rect = typed.getBoundingClientRect();
-    const typedShown = document.elementFromPoint(rect.left + 5, rect.top + rect.height / 2)?.closest('p') === typed;
-
-    // The same preview laid out whole, as it was before far chunks kept only their places.
-    for (const box of preview.children) {
-      box.removeAttribute('style');
-      box.className = 'content-slice';
+    // Scrolled down to as a reader would, a screen at a time.
+    let typed = null;
+    for (let top = 0.75 * pane.scrollHeight; !typed && top < pane.scrollHeight; top += pane.clientHeight / 2) {
+      pane.scrollTop = top;
+      await frames(2);
+      typed = [...preview.querySelectorAll('p')].find(isTyped);
     }
+    typed?.scrollIntoView({ block: 'center' });
+    await frames(4);
+    const rect = typed?.getBoundingClientRect();
+    const typedShown = Boolean(typed) && document.elementFromPoint(rect.left + 5, rect.top + rect.height / 2)?.closest('p') === typed;
+
+    // The same text laid out whole, drawn through the one-piece sanitiser.
+    const { sanitizeHTML } = await import('/sanitiser.js');
+    preview.innerHTML = sanitizeHTML(await hostBridge.callHostCommand('parse_markdown', { markdownContent: area.value }));
     const whole = [];
     for (const place of places) {
       pane.scrollTop = place.top;
@@ -485,4 +505,74 @@ test('a long preview shows the right text wherever it is scrolled to, at the pla
   assert.ok(places.every((place) => /^(Section \d+|Some words in section \d+\.)$/.test(place.text ?? '')), JSON.stringify(places));
   assert.deepEqual(places, whole);
   assert.equal(typedShown, true);
+});
+
+// The preview parses again only the part of the host's HTML around a change, where the parser
+// holds nothing open at both ends; raw HTML that leaves it holding something (a <style>, a
+// <div> left open) makes the rest one part, which is parsed whole.
+test('edits anywhere in a long document show as the one-piece sanitiser shows them, parsing only around the change', async (t) => {
+  const { driver } = await startLeavingEditor(t);
+  const raw = {
+    300: '<table><b>fostered</b><tr><td>cell</td></tr></table>\n\n',
+    1500: '<details><summary>more</summary>\n\nhidden *text*\n\n</details>\n\n',
+    2200: '<style>p { color: red }</style>\n\n',
+  };
+  const text = Array.from({ length: 3000 }, (_, i) => `## Section ${i}\n\nSome *words* in section ${i}.\n\n${raw[i] ?? ''}`).join('');
+  await openInEditor(driver, writeDocument(text));
+  const result = await inPage(driver, `
+    const main = await import('/main.js');
+    const { sanitizeHTML } = await import('/sanitiser.js');
+    await main.whenEditorPreviewDrawn();
+    ${PREVIEW_ALL_IN_SIGHT}
+    const preview = document.getElementById('editor-preview');
+    const area = document.getElementById('editor-textarea');
+    // How much HTML the parser is given.
+    let written = 0;
+    const write = Document.prototype.write;
+    Document.prototype.write = function (...parts) {
+      written += parts.join('').length;
+      return write.apply(this, parts);
+    };
+    const typedAfter = (words) => (text) => {
+      const at = text.indexOf(words) + words.length;
+      return [' typed', at, at];
+    };
+    const steps = [
+      { name: 'near the top', change: typedAfter('in section 10.'), shows: () => preview.textContent.includes('section 10. typed') },
+      { name: 'past the style', change: typedAfter('in section 2900.'), shows: () => preview.textContent.includes('section 2900. typed') },
+      { name: 'a div left open', change: (text) => ['<div class="left-open">\\n\\n', text.indexOf('## Section 1200\\n'), text.indexOf('## Section 1200\\n')],
+        shows: () => preview.querySelector('.left-open') !== null },
+      { name: 'before the open div', change: typedAfter('in section 50.'), shows: () => preview.textContent.includes('section 50. typed') },
+      { name: 'the div closed again', change: (text) => ['', text.indexOf('<div class="left-open">'), text.indexOf('## Section 1200\\n')],
+        shows: () => preview.querySelector('.left-open') === null },
+      { name: 'in the middle', change: typedAfter('in section 1800.'), shows: () => preview.textContent.includes('section 1800. typed') },
+      { name: 'a long stretch taken out', change: (text) => ['', text.indexOf('## Section 300\\n'), text.indexOf('## Section 700\\n')],
+        shows: () => !preview.textContent.includes('Section 500') },
+      { name: 'a long stretch put back', change: () => [args[0].slice(args[0].indexOf('## Section 300\\n'), args[0].indexOf('## Section 700\\n')),
+        area.value.indexOf('## Section 700\\n'), area.value.indexOf('## Section 700\\n')], shows: () => preview.textContent.includes('Section 500') },
+    ];
+    const seen = [];
+    try {
+      for (const step of steps) {
+        written = 0;
+        area.setRangeText(...step.change(area.value), 'end');
+        area.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));
+        for (const deadline = Date.now() + 30000; !step.shows() && Date.now() < deadline;) {
+          await new Promise((r) => setTimeout(r, 20));
+        }
+        await main.whenEditorPreviewDrawn();
+        const html = await hostBridge.callHostCommand('parse_markdown', { markdownContent: area.value });
+        const drawn = [...preview.children].map((box) => box.innerHTML).join('');
+        seen.push({ name: step.name, same: drawn === sanitizeHTML(html), parsedShare: written / html.length });
+      }
+    } finally {
+      Document.prototype.write = write;
+    }
+    return seen;`, text);
+  const seen = result.value;
+  assert.deepEqual(seen.map(({ name, same }) => ({ name, same })), seen.map(({ name }) => ({ name, same: true })));
+  // The HTML is about seven parts long; the parts past a <style> are one.
+  const parsed = Object.fromEntries(seen.map(({ name, parsedShare }) => [name, parsedShare]));
+  const most = { 'near the top': 0.35, 'past the style': 0.5, 'before the open div': 0.35, 'in the middle': 0.35 };
+  for (const [name, share] of Object.entries(most)) assert.ok(parsed[name] < share, `${name}: ${parsed[name]} of the HTML parsed`);
 });
