@@ -42,9 +42,10 @@ const TAGS_PER_CALL = 4096;
 const SPACES = /[\t\n\f\r ]*/y;
 
 // Reads `html` from `from`, where the parser must hold nothing open. `next()` gives the next
-// place to cut after `from`: before a start tag with nothing open before it, and before the
-// white space between it and the tag or comment before it, so that a part never ends in a
-// node of white space alone (a box of its own for it would keep the margins around it apart);
+// place to cut after `from`: before a start tag with nothing open before it, once a tag or
+// comment has been read since `from`, and before the white space between the two, so that a
+// part never ends in a node of white space alone (a box of its own for it would keep the
+// margins around it apart);
 // -1 when there is none (the end, or a tag that leaves the state unknown); null when it
 // stopped after a number of tags, to be called again.
 export function cutPointScanner(html, from) {
@@ -89,7 +90,7 @@ export function cutPointScanner(html, from) {
   const cutBefore = (tagStart) => {
     SPACES.lastIndex = markupEnd;
     SPACES.test(html);
-    return markupEnd > from && SPACES.lastIndex === tagStart ? markupEnd : tagStart;
+    return SPACES.lastIndex === tagStart ? markupEnd : tagStart;
   };
   return {
     next() {
@@ -97,7 +98,7 @@ export function cutPointScanner(html, from) {
       for (let tags = 0; tags < TAGS_PER_CALL; tags += 1) {
         const at = pendingTag >= 0 ? pendingTag : html.indexOf('<', position);
         if (at < 0) return lose();
-        if (pendingTag < 0 && open.length === 0 && at > from && html.charCodeAt(at + 1) !== 0x2f) {
+        if (pendingTag < 0 && open.length === 0 && markupEnd > from && html.charCodeAt(at + 1) !== 0x2f) {
           TAG.lastIndex = at;
           if (TAG.test(html)) {
             pendingTag = at;
