@@ -22,9 +22,9 @@ const LAID_OUT_AT_ONCE = 64 * 1024;
 // Far from the pane's visible part, a chunk that has been laid out keeps only its place: its box
 // holds the height and the gaps to its neighbours that it had, and its sanitised content is kept
 // as markup, not as nodes (updates compare the host's HTML, which each chunk keeps anyway). A
-// 50 MB document's preview took 4 GB laid out whole, and 3 GB as nodes that were not laid out;
-// with the boxes keeping their places the scroll height, and with it the scroll lock, stays as
-// it was. A chunk comes back, parsed from its markup, as the pane scrolls near it.
+// 50 MB document's preview took 4 GB laid out whole, and still 1 GB as nodes that were not laid
+// out; with the boxes keeping their places the scroll height, and with it the scroll lock, stays
+// as it was. A chunk comes back, parsed from its markup, as the pane scrolls near it.
 const NEAR_SCREENS = 2;
 
 const preview = document.getElementById('editor-preview');
