@@ -181,8 +181,11 @@ test('saving a new document and outside changes while editing', async (t) => {
     question: document.getElementById('safety-dialog-title')?.textContent ?? null,
   }));
 
+  // The editor's modules may still be loading when the window shows: the new document's
+  // editor comes once they are in.
   await driver.executeScript(() => document.getElementById('welcome-sample-btn').click());
-  assert.deepEqual(await editor(), { text: '', status: '尚未保存到磁盘', title: 'Quillmere - 未命名.md', question: null });
+  const started = await eventually(editor, (state) => state.status === '尚未保存到磁盘', 15000);
+  assert.deepEqual(started, { text: '', status: '尚未保存到磁盘', title: 'Quillmere - 未命名.md', question: null });
   await driver.findElement(By.id('editor-textarea')).sendKeys('# Typed here');
 
   await t.test('the first save asks for a path and watches it', async () => {
@@ -271,6 +274,8 @@ test('closing with unsaved edits and answering save goes through the save dialog
   const { driver } = app;
   await eventually(() => driver.executeScript(() => document.visibilityState), (state) => state === 'visible', 15000);
   await driver.executeScript(() => document.getElementById('welcome-sample-btn').click());
+  await eventually(() => driver.executeScript(() => document.getElementById('save-status').textContent),
+    (status) => status === '尚未保存到磁盘', 15000);
   await driver.findElement(By.id('editor-textarea')).sendKeys('# Kept');
 
   // Answers the close question with "save" and gives the save dialog's window.
