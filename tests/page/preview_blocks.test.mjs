@@ -1,7 +1,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { chunkCollector, chunkMatcher, codePieceEnds } from '../../src/preview-blocks.js';
+import {
+  chunkCollector, chunkMatcher, codePieceEnds, commonPrefixLength, commonSuffixLength,
+} from '../../src/preview-blocks.js';
 
 // The chunks' HTML for blocks given at once, each block's index as its item.
 function chunksOfBlocks(blocks) {
@@ -138,5 +140,21 @@ test('an edit inside a long code text changes only the pieces around it', () => 
     const unchanged = new Set(before);
     const changed = after.filter((piece) => !unchanged.has(piece));
     assert.ok(changed.length <= 2, `${changed.length} of ${after.length} pieces changed`);
+  }
+});
+
+test('the text two renderings share at each end, with the shared end never reaching into the shared start', () => {
+  const long = 'x'.repeat(10000);
+  const cases = [
+    { name: 'equal', a: long, b: long, prefix: 10000, suffix: 0 },
+    { name: 'one empty', a: '', b: long, prefix: 0, suffix: 0 },
+    { name: 'a change past a compared stretch', a: long, b: `${long.slice(0, 5000)}y${long.slice(5001)}`, prefix: 5000, suffix: 4999 },
+    { name: 'an insertion', a: `${long}<p>a</p>${long}`, b: `${long}<p>ab</p>${long}`, prefix: 10004, suffix: 10004 },
+    { name: 'text added at the end of a repeated run', a: 'aaaa', b: 'aaaaaa', prefix: 4, suffix: 0 },
+    { name: 'a deletion at the start', a: `z${long}`, b: long, prefix: 0, suffix: 10000 },
+  ];
+  for (const { name, a, b, prefix, suffix } of cases) {
+    assert.equal(commonPrefixLength(a, b), prefix, name);
+    assert.equal(commonSuffixLength(a, b, prefix), suffix, name);
   }
 });
