@@ -11,7 +11,13 @@ xvfb-run -a -s "-screen 0 1600x1000x24" node --test --test-concurrency=1 tests/e
 
 cmake -S . -B build-fuzz -DQUILLMERE_FUZZERS=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 > /dev/null
 cmake --build build-fuzz -j"$(nproc)" --target url_fuzz markdown_fuzz
+# A fault's report and the input that caused it stay in build-fuzz.
 for target in url_fuzz markdown_fuzz; do
-  build-fuzz/host/tests/fuzz/$target -runs=20000 > /dev/null 2>&1 || { echo "$target found a fault"; exit 1; }
+  log=build-fuzz/$target.log
+  if ! build-fuzz/host/tests/fuzz/$target -runs=20000 -artifact_prefix=build-fuzz/$target- > "$log" 2>&1; then
+    echo "$target found a fault; the end of its report ($log):"
+    tail -n 60 "$log"
+    exit 1
+  fi
 done
 echo "fuzz targets: 2 passed, 0 failed"

@@ -1,7 +1,10 @@
 #include "platform/folder_watcher.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -169,11 +172,20 @@ TEST(FolderWatcher, a_lost_queue_of_changes_gives_an_error_report_and_the_watch_
   write_file(b, "");
   ASSERT_EQ(blocked.entered.wait_for(DELIVERY_TIMEOUT), std::future_status::ready);
 
-  // Alternating two names keeps the system from merging repeats, so the queue (16,384 by default) fills.
-  std::ifstream limit_file("/proc/sys/fs/inotify/max_queued_events");
-  int limit = 16384;
-  limit_file >> limit;
-  for (int i = 0; i <= limit; ++i) chmod((i % 2 ? a : b).c_str(), i % 4 < 2 ? 0600 : 0644);
+  // Alternating two names keeps the system from merging repeats, so the queue fills. A probe of our
+  // own, which nobody reads, sees the same changes with the same queue size and fewer queued
+  // before them: once a change no longer grows its queue, the watcher's queue has overflowed too.
+  const int probe = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(inotify_add_watch(probe, folder.path().c_str(), IN_ATTRIB), 0);
+  int queued = 0;
+  for (int i = 0;; ++i) {
+    ASSERT_LT(i, 1 << 24) << "the probe's queue never filled";
+    chmod((i % 2 ? a : b).c_str(), i % 4 < 2 ? 0600 : 0644);
+    const int before = queued;
+    ASSERT_EQ(ioctl(probe, FIONREAD, &queued), 0);
+    if (queued == before) break;
+  }
+  close(probe);
   blocked.release.set_value();
 
   ASSERT_TRUE(blocked.log->wait_until([](const Reports& r) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
@@ -11,18 +10,9 @@
 namespace quillmere::url {
 namespace {
 
-// The web-platform-tests URL cases, as Debian ships them with the Rust url crate
-// (librust-url-dev).
-std::filesystem::path find_web_platform_url_cases() {
-  std::filesystem::path found;
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator("/usr/share/cargo/registry", error)) {
-    const auto cases = entry.path() / "tests" / "urltestdata.json";
-    if (entry.path().filename().string().starts_with("url-") && exists(cases)) found = cases;
-  }
-  return found;
-}
+// The web-platform-tests URL cases, as Debian 12 ships them with the Rust url crate 2.3.1
+// (librust-url-dev, named by scripts/apt-packages.txt).
+constexpr const char* web_platform_url_cases = "/usr/share/cargo/registry/url-2.3.1/tests/urltestdata.json";
 
 // This copy of the cases predates the standard's adding "^" to the path percent-encode set.
 const std::map<std::string_view, std::string_view> kNewerExpectations = {
@@ -43,11 +33,10 @@ std::optional<Url> parse_against_about_blank(std::string_view input) {
 }
 
 TEST(UrlParse, passes_the_web_platform_tests_cases_without_a_base) {
-  const auto path = find_web_platform_url_cases();
-  ASSERT_FALSE(path.empty()) << "urltestdata.json not found: install librust-url-dev";
   simdjson::dom::parser json;
   simdjson::dom::array cases;
-  ASSERT_EQ(json.load(path.string()).get_array().get(cases), simdjson::SUCCESS);
+  ASSERT_EQ(json.load(web_platform_url_cases).get_array().get(cases), simdjson::SUCCESS)
+      << web_platform_url_cases << " is missing: run scripts/setup.sh";
   int checked = 0;
   int with_other_base = 0;
   for (simdjson::dom::element item : cases) {
@@ -78,8 +67,9 @@ TEST(UrlParse, passes_the_web_platform_tests_cases_without_a_base) {
     ASSERT_TRUE(again.has_value()) << "serialisation " << url->href() << " does not parse";
     EXPECT_EQ(again->href(), url->href());
   }
-  ASSERT_GT(checked, 0) << "no cases read from " << path;
-  std::cout << path.string() << ": " << checked << " cases checked, " << with_other_base
+  // The 2.3.1 copy holds 405 cases without another base; fewer means a broken read.
+  EXPECT_EQ(checked, 405) << "cases read from " << web_platform_url_cases;
+  std::cout << web_platform_url_cases << ": " << checked << " cases checked, " << with_other_base
             << " left out (a base other than about:blank)\n";
 }
 

@@ -133,7 +133,7 @@ TEST(PathPolicy, protected_folders_are_plain_text_prefixes_tested_in_order) {
     const char* path;
     std::optional<std::string_view> folder;
   } cases[] = {
-      {"/usr/share/doc/a.md", "/usr"},
+      {"/usr/share/a.md", "/usr"},
       {"/etc/a.md", "/etc"},
       {"/binx/a.md", "/bin"},  // no separator needed after the prefix
       {"/lib64/a.md", "/lib"},
