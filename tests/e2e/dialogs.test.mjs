@@ -6,7 +6,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { inPage, keys, openNativeWindow, startQuillmere, visibleWindows } from './harness.mjs';
+import {
+  inPage, keys, openNativeWindow, startQuillmere, typeChosenPath, visibleWindows,
+} from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -58,10 +60,7 @@ test('native dialogs', async (t) => {
     // location again until the page has its answer.
     let picked = 'pending';
     for (let attempt = 0; attempt < 3 && picked === 'pending'; attempt++) {
-      execFileSync('xdotool', ['mousemove', '--window', chooser, '40', '40']);
-      keys(chooser, 'ctrl+l', 'ctrl+a');
-      execFileSync('xdotool', ['type', '--delay', '20', file]);
-      keys(chooser, 'Return');
+      await typeChosenPath(chooser, file, { locationField: true });
       picked = await answer(driver);
     }
     assert.equal(picked, file);

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { inPage, startQuillmere } from './harness.mjs';
+import { eventually, inPage, startQuillmere } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -24,7 +24,11 @@ test('file-changed events', async (t) => {
 
   const started = await inPage(driver, `
     window.fileChangedPayloads = [];
-    await hostBridge.subscribeHostEvent('file-changed', (event) => window.fileChangedPayloads.push(event.payload));
+    window.fileChangedTimes = [];
+    await hostBridge.subscribeHostEvent('file-changed', (event) => {
+      window.fileChangedPayloads.push(event.payload);
+      window.fileChangedTimes.push(performance.now());
+    });
     return hostBridge.callHostCommand('start_watching_file', { filePath: args[0] });`, file);
   assert.deepEqual(started, { value: null });
 
@@ -38,13 +42,21 @@ test('file-changed events', async (t) => {
   });
 
   await t.test("the page's own save gives no event", async () => {
-    await sleep(300);
-    await inPage(driver, `window.fileChangedPayloads = [];`);
-    const saved = await inPage(driver, `return hostBridge.callHostCommand('save_markdown_file', { filePath: args[0], markdownContent: '# Saved by the page\\n' });`, file);
-    assert.deepEqual(saved, { value: null });
+    // A new watch, so that no report of the last case's write is still on its way.
+    const saved = await inPage(driver, `
+      await hostBridge.callHostCommand('start_watching_file', { filePath: args[0] });
+      const savedFrom = performance.now();
+      await hostBridge.callHostCommand('save_markdown_file', { filePath: args[0], markdownContent: '# Saved by the page\\n' });
+      return savedFrom;`, file);
     assert.equal(fs.readFileSync(file, 'utf8'), '# Saved by the page\n');
-    await sleep(1500);
-    assert.deepEqual(await events(driver), []);
+    // An outside write after the save is the sentinel: its reports come after any the save caused.
+    const sentinelFrom = (await inPage(driver, `return performance.now();`)).value;
+    fs.writeFileSync(file, '# Written after the save\n');
+    const times = await eventually(
+      async () => (await inPage(driver, `return window.fileChangedTimes;`)).value,
+      (all) => all.some((time) => time > sentinelFrom));
+    assert.ok(times.some((time) => time > sentinelFrom), 'the sentinel write was not reported');
+    assert.deepEqual(times.filter((time) => time > saved.value && time <= sentinelFrom), []);
   });
 
   // A pipe moved over the watched file right after a save once froze the whole window for good.

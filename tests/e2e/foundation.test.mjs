@@ -1,6 +1,7 @@
 // The program starts hidden, its page shows it, and the page reaches the host only through the bridge.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import http from 'node:http';
 
 import { inPage, startQuillmere } from './harness.mjs';
 
@@ -109,9 +110,20 @@ test('the page shows the window and talks to the host', async (t) => {
   });
 
   await t.test('the page cannot reach the network', async () => {
+    // A server on this machine that would answer any origin: only the page's policy keeps it out.
+    const requests = [];
+    const server = http.createServer((request, response) => {
+      requests.push(request.url);
+      response.writeHead(200, { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'text/plain' });
+      response.end('reached');
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    t.after(() => server.close());
     const result = await inPage(driver, `
-      try { await fetch('https://example.com/'); return 'fetched'; } catch (error) { return 'refused'; }`);
+      try { return await (await fetch(args[0])).text(); } catch (error) { return 'refused'; }`,
+    `http://127.0.0.1:${server.address().port}/fetched`);
     assert.equal(result.value, 'refused');
+    assert.deepEqual(requests, []);
   });
 
   await t.test('closing the window ends the process with exit code 0', async () => {

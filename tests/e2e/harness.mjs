@@ -1,5 +1,7 @@
 // Starts the real program through WebKitWebDriver, as a browser under test, and ends it again.
 // startQuillmere({ args, env, cwd }) gives { driver, exited(timeoutMs), stop(), appData }.
+// Each program gets a home and XDG folders of its own, so that neither it nor the GTK file
+// chooser reads or writes the real home's settings and recently used files.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -11,6 +13,7 @@ import { Builder } from 'selenium-webdriver';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const PROGRAM = process.env.QUILLMERE_PROGRAM ?? path.resolve(here, '../../build/quillmere');
+const DRAG_SOURCE = path.resolve(here, '../../build/drag_source');
 const LAUNCHER = path.join(here, 'record-exit.sh');
 
 function freePort() {
@@ -50,6 +53,13 @@ export async function eventually(read, accept, timeoutMs = 8000) {
   return value;
 }
 
+// Writes the text as a file `name` (in `folder`, else in a new folder) and gives its path.
+export function writeDocument(text, { name = 'document.md', folder } = {}) {
+  const file = path.join(folder ?? fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-document-')), name);
+  fs.writeFileSync(file, text);
+  return file;
+}
+
 // Writes each {name: text} into one new folder and gives {name: path}.
 export function writeDocuments(files) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-files-'));
@@ -64,12 +74,22 @@ export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-e2e-'));
   const appData = path.join(scratch, 'appdata');
   const exitFile = path.join(scratch, 'exit-code');
+  const home = path.join(scratch, 'home');
+  const homeFolders = {
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    XDG_STATE_HOME: path.join(home, '.local', 'state'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+  };
+  for (const folder of Object.values(homeFolders)) fs.mkdirSync(folder, { recursive: true });
   const port = await freePort();
   // The driver starts the program in its own working folder.
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
     cwd,
     env: {
       ...process.env,
+      ...homeFolders,
       LOCALAPPDATA: appData,
       QUILLMERE_E2E_PROGRAM: PROGRAM,
       QUILLMERE_E2E_EXIT_FILE: exitFile,
@@ -118,7 +138,7 @@ export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
     }
   }
 
-  return { driver, exited, stop, appData, scratch };
+  return { driver, exited, stop, appData, scratch, home };
 }
 
 // Runs an async function in the page and gives what it resolved to (or { rejected } for a rejection).
@@ -132,6 +152,49 @@ export async function inPage(driver, body, ...args) {
     ...args,
   );
 }
+
+// The page's own loader, as the open dialog or the launch file would call it; gives what it
+// resolved to and throws the host's message on a rejection.
+export async function loadDocument(driver, file, options = {}) {
+  const result = await inPage(driver, `return (await import('/main.js')).loadMarkdownFile(args[0], args[1]);`, file, options);
+  if ('rejected' in result) throw new Error(String(result.rejected));
+  return result.value;
+}
+
+// Opens the file, enters the editor and waits for its first preview.
+export async function openInEditor(driver, file, options = {}) {
+  if ((await loadDocument(driver, file, options)) !== true) throw new Error(`${file} was not opened`);
+  await driver.findElement({ id: 'edit-btn' }).click();
+  await driver.wait(() => driver.executeScript(() => document.getElementById('editor-preview').textContent !== ''), 5000);
+}
+
+// Page code for inPage: `startTimerProbe(sample)` runs a zero-delay timer, calling `sample` on
+// each tick, until `stop()`, which gives the samples and the longest gap between two ticks in
+// milliseconds (the page answers while that stays short, however fast the machine).
+export const TIMER_PROBE = `
+  const startTimerProbe = (sample = () => null) => {
+    const samples = [];
+    let running = true;
+    let last = performance.now();
+    let longestGap = 0;
+    const measure = () => {
+      const now = performance.now();
+      longestGap = Math.max(longestGap, now - last);
+      last = now;
+    };
+    (function tick() {
+      measure();
+      samples.push(sample());
+      if (running) setTimeout(tick, 0);
+    })();
+    return {
+      stop() {
+        running = false;
+        measure();
+        return { samples, longestGap };
+      },
+    };
+  };`;
 
 // A private default handler for http and https links and for HTML files that only writes each
 // URI or file path it is given to a log, set up through the XDG settings GIO reads; a file it
@@ -214,8 +277,12 @@ export async function openNativeWindow(open, { timeoutMs = 15000, settleMs = 500
 }
 
 // Types a path into the file chooser's name field and accepts it; the completion pop-up of the
-// location may take the first Return.
-export async function typeChosenPath(chooser, file) {
+// location may take the first Return. The open dialog shows its location field on Ctrl+L first.
+export async function typeChosenPath(chooser, file, { locationField = false } = {}) {
+  if (locationField) {
+    execFileSync('xdotool', ['mousemove', '--window', chooser, '40', '40']);
+    keys(chooser, 'ctrl+l');
+  }
   keys(chooser, 'ctrl+a');
   execFileSync('xdotool', ['type', '--delay', '20', file]);
   for (let press = 0; press < 3 && visibleWindows().includes(chooser); press++) {
@@ -257,4 +324,30 @@ export async function typeAtEnd(driver, ...keys) {
     editor.setSelectionRange(editor.value.length, editor.value.length);
   });
   await driver.findElement({ id: 'editor-textarea' }).sendKeys(...keys);
+}
+
+// Drags the file from a small source window onto the page, as a user drags it from a file
+// manager; `whileOver` runs with the pointer over the page before the button is let go. Gives the
+// source's process, which must live until the page has the drop.
+export async function dragFileOntoPage(file, { whileOver = async () => {} } = {}) {
+  const source = spawn(DRAG_SOURCE, [file, '1420', '100'], { stdio: 'ignore' });
+  const shown = () => {
+    try {
+      return execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(source.pid), '--name', '^drag-source$'],
+        { encoding: 'utf8' }).trim() !== '';
+    } catch {
+      return false;
+    }
+  };
+  if (!(await eventually(shown, (visible) => visible, 15000))) throw new Error('the drag source did not appear');
+  const pointer = (...args) => execFileSync('xdotool', args);
+  pointer('mousemove', '1500', '180');
+  pointer('mousedown', '1');
+  for (const [x, y] of [[1490, 190], [1450, 220], [1300, 300], [1000, 400], [800, 450], [790, 455]]) {
+    pointer('mousemove', String(x), String(y));
+    await sleep(150);
+  }
+  await whileOver();
+  pointer('mouseup', '1');
+  return source;
 }

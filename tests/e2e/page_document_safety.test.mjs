@@ -11,7 +11,7 @@ import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 
 import {
-  eventually, inPage, keys, openNativeWindow, readRecordedUrls, startQuillmere, typeAtEnd, typeChosenPath, withRecordingBrowser,
+  eventually, inPage, keys, openInEditor as openEditor, openNativeWindow, readRecordedUrls, startQuillmere, typeAtEnd, typeChosenPath, withRecordingBrowser,
   writeDocuments,
 } from './harness.mjs';
 
@@ -21,11 +21,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const load = (driver, file) => inPage(driver,
   `return (await import('/main.js')).loadMarkdownFile(args[0], { skipDirtyPrompt: true });`, file);
 
-async function openInEditor(driver, file) {
-  assert.deepEqual(await load(driver, file), { value: true });
-  await driver.findElement(By.id('edit-btn')).click();
-  await driver.wait(() => driver.executeScript(() => document.getElementById('editor-preview').textContent !== ''), 5000);
-}
+const openInEditor = (driver, file) => openEditor(driver, file, { skipDirtyPrompt: true });
 
 const editorState = (driver) => driver.executeScript(() => ({
   text: document.getElementById('editor-textarea').value,
@@ -198,13 +194,13 @@ test('outside writes, paths that differ in letter case and stale questions', asy
 
     await sleep(700);
     fs.writeFileSync(files['notes.md'], '# Original changed again\n');
-    await sleep(1500);
-    const kept = await editorState(driver);
-    assert.deepEqual([kept.title, kept.text, kept.question], ['Quillmere - Notes.md', edited, null]);
-
+    assert.equal((await editorState(driver)).text, edited);
+    // The copy's change comes through the same folder's watch after the original's: had the
+    // original's been taken for the copy, its reload would hold this one back or ask first.
     fs.writeFileSync(copy, '# Copy changed outside\n');
     const reloaded = await eventually(() => editorState(driver), (state) => state.text === '# Copy changed outside\n');
-    assert.equal(reloaded.text, '# Copy changed outside\n');
+    assert.deepEqual([reloaded.title, reloaded.text, reloaded.question],
+      ['Quillmere - Notes.md', '# Copy changed outside\n', null]);
   });
 
   await t.test('opening another document dismisses the pending outside-change question', async () => {

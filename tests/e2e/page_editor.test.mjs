@@ -4,31 +4,19 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
 
 import { Key } from 'selenium-webdriver';
 
+import { HISTORY_MERGE_WINDOW_MS } from '../../src/editor-safety.js';
 import { chunkCollector } from '../../src/preview-blocks.js';
-import { inPage, startQuillmere, visibleWindows } from './harness.mjs';
+import {
+  inPage, openInEditor, startQuillmere, TIMER_PROBE, visibleWindows, writeDocument,
+} from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const DOCUMENT = '# Editor test\n\nsome words here\n';
-
-function writeDocument(text) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-editor-'));
-  const file = path.join(folder, 'notes.md');
-  fs.writeFileSync(file, text);
-  return file;
-}
-
-async function openInEditor(driver, file) {
-  const loaded = await inPage(driver, `return (await import('/main.js')).loadMarkdownFile(args[0]);`, file);
-  assert.equal(loaded.value, true);
-  await driver.findElement({ id: 'edit-btn' }).click();
-  await driver.wait(() => driver.executeScript(() => document.getElementById('editor-preview').textContent !== ''), 5000);
-}
+const NOTES = { name: 'notes.md' };
 
 // A program whose editor is left at the end of the test, so that no close question holds its window.
 async function startLeavingEditor(t) {
@@ -63,7 +51,7 @@ test('editor', async (t) => {
     }, DOCUMENT).catch(() => {});
     await app.stop();
   });
-  const file = writeDocument(DOCUMENT);
+  const file = writeDocument(DOCUMENT, NOTES);
   await openInEditor(driver, file);
   const textarea = await driver.findElement({ id: 'editor-textarea' });
 
@@ -108,7 +96,8 @@ test('editor', async (t) => {
       editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', bubbles: true }));
       const before = { title: document.title, status: document.getElementById('save-status').dataset.state,
         rendered: preview.querySelector('h2') !== null };
-      await new Promise((r) => setTimeout(r, 600));
+      const deadline = Date.now() + 10000;
+      while (!preview.querySelector('h2') && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
       return { before, after: preview.querySelector('h2')?.textContent };`);
     assert.deepEqual(right.value, {
       before: { title: '* Quillmere - notes.md', status: 'unsaved', rendered: false },
@@ -131,9 +120,18 @@ test('editor', async (t) => {
       editor.focus();
       editor.setSelectionRange(editor.value.length, editor.value.length);
     });
+    // The page's clock stands still while a run is typed and jumps past the pause that still
+    // merges typing into one step between the runs, however slowly the keys arrive.
+    const setClock = (at) => driver.executeScript((ms) => {
+      window.realPerformanceNow ??= performance.now.bind(performance);
+      window.clockBase ??= window.realPerformanceNow();
+      performance.now = () => window.clockBase + ms;
+    }, at);
+    await setClock(0);
     await textarea.sendKeys('abc');
-    await sleep(900); // longer than the pause that still merges typing into one step
+    await setClock(HISTORY_MERGE_WINDOW_MS + 1);
     await textarea.sendKeys('def');
+    await driver.executeScript(() => { performance.now = window.realPerformanceNow; });
     assert.equal(await editorText(driver), DOCUMENT + 'abcdef');
 
     const press = (...keys) => driver.actions().keyDown(Key.CONTROL).sendKeys(...keys).keyUp(Key.CONTROL).perform();
@@ -225,7 +223,7 @@ test('editor', async (t) => {
 test('the split outlives a restart', async (t) => {
   const first = await startQuillmere();
   t.after(() => first.stop());
-  await openInEditor(first.driver, writeDocument(DOCUMENT));
+  await openInEditor(first.driver, writeDocument(DOCUMENT, NOTES));
   const divider = await first.driver.findElement({ id: 'editor-resizer' });
   await first.driver.executeScript(() => document.getElementById('editor-resizer').focus());
   await first.driver.actions().sendKeys(Key.ARROW_LEFT, Key.ARROW_LEFT, Key.ARROW_LEFT).perform();
@@ -265,7 +263,7 @@ test('fixed-position content stays inside the reading view and the live preview'
   const { driver } = app;
   const overlay = '<a href="https://example.com/" style="position:fixed;top:0;left:0;width:100vw;height:100vh;'
     + 'z-index:2147483647;opacity:0.01">.</a>';
-  const file = writeDocument(`# Covered\n\n${overlay}\n`);
+  const file = writeDocument(`# Covered\n\n${overlay}\n`, NOTES);
   const loaded = await inPage(driver, `return (await import('/main.js')).loadMarkdownFile(args[0]);`, file);
   assert.equal(loaded.value, true);
   // Also before the zoom's scale is set, as while a first document's diagrams load.
@@ -284,7 +282,7 @@ test('fixed-position content stays inside the reading view and the live preview'
 test('a preview update replaces the blocks around the change and keeps the rest', async (t) => {
   const { driver } = await startLeavingEditor(t);
   const paragraphs = Array.from({ length: 400 }, (_, i) => `Paragraph number ${i}.`);
-  await openInEditor(driver, writeDocument(`# Long\n\n${paragraphs.join('\n\n')}\n`));
+  await openInEditor(driver, writeDocument(`# Long\n\n${paragraphs.join('\n\n')}\n`, NOTES));
   const updated = await inPage(driver, `${PREVIEW_ALL_IN_SIGHT}
     const preview = document.getElementById('editor-preview');
     const first = preview.querySelector('h1');
@@ -313,7 +311,7 @@ test('a preview update replaces the blocks around the change and keeps the rest'
 test('a long code block shows in pieces that join into its text, and typing in it redraws one piece', async (t) => {
   const { driver } = await startLeavingEditor(t);
   const lines = Array.from({ length: 6000 }, (_, i) => `line ${i} of the block left open`);
-  await openInEditor(driver, writeDocument(`# Code\n\n~~~\n${lines.join('\n')}\n`));
+  await openInEditor(driver, writeDocument(`# Code\n\n~~~\n${lines.join('\n')}\n`, NOTES));
   const result = await inPage(driver, `
     const main = await import('/main.js');
     await main.whenEditorPreviewDrawn();
@@ -365,16 +363,11 @@ test('a long document enters the editor at its first screen, each time, and its 
   const sections = 3000;
   const text = Array.from({ length: sections }, (_, i) => `## Section ${i}\n\nSome *words* in section ${i}.\n\n${i % 10 === 0 ? `${hostile}\n\n` : ''}`
     + (i % 1000 === 505 ? `${fostered}\n\n` : '')).join('');
-  const result = await inPage(driver, `
+  const result = await inPage(driver, `${TIMER_PROBE}
     const main = await import('/main.js');
     if (!(await main.loadMarkdownFile(args[0]))) throw new Error('not loaded');
     const preview = document.getElementById('editor-preview');
-    const headingsSeenByTimers = [];
-    let drawing = true;
-    (function probe() {
-      headingsSeenByTimers.push(preview.querySelectorAll('h2').length);
-      if (drawing) setTimeout(probe, 0);
-    })();
+    const probe = startTimerProbe(() => preview.querySelectorAll('h2').length);
     await main.enterEditMode();
     // Entering again after leaving draws the preview anew as well.
     await main.whenEditorPreviewDrawn();
@@ -384,13 +377,13 @@ test('a long document enters the editor at its first screen, each time, and its 
     const paneBottom = preview.parentElement.getBoundingClientRect().bottom;
     const screenFilled = preview.lastElementChild.getBoundingClientRect().bottom >= paneBottom;
     await main.whenEditorPreviewDrawn();
-    drawing = false;
+    const headingsSeenByTimers = probe.stop().samples;
     // Far chunks come back from what they kept.
     ${PREVIEW_ALL_IN_SIGHT}
     const html = await hostBridge.callHostCommand('parse_markdown', { markdownContent: document.getElementById('editor-textarea').value });
     const drawn = [...preview.children].map((box) => box.innerHTML).join('');
     return { atEntry, screenFilled, headings: preview.querySelectorAll('h2').length, same: drawn === main.sanitizeHTML(html),
-      stages: new Set(headingsSeenByTimers).size, ran: window.ran ?? null, frames: preview.querySelectorAll('iframe').length };`, writeDocument(text));
+      stages: new Set(headingsSeenByTimers).size, ran: window.ran ?? null, frames: preview.querySelectorAll('iframe').length };`, writeDocument(text, NOTES));
   const { atEntry, stages, ...rest } = result.value;
   assert.ok(atEntry > 0 && atEntry < sections, `${atEntry} headings when entering resolved`);
   assert.ok(stages > 3, `timers saw ${stages} stages of the preview's drawing`);
@@ -401,7 +394,7 @@ test('an outside change to a long document in the editor brings the editor back 
   const { driver } = await startLeavingEditor(t);
   const sections = 4000;
   const longText = (word) => Array.from({ length: sections }, (_, i) => `## Section ${i}\n\n${word} *words* in section ${i}.\n\n`).join('');
-  const file = writeDocument(longText('Some'));
+  const file = writeDocument(longText('Some'), NOTES);
   const result = await inPage(driver, `
     const main = await import('/main.js');
     if (!(await main.loadMarkdownFile(args[0]))) throw new Error('not loaded');
@@ -500,7 +493,7 @@ test('a long preview shows the right text wherever it is scrolled to, at the pla
       whole.push({ share: place.share, top: pane.scrollTop, text: textInSight() });
     }
     return { places, whole, typedShown };`,
-  writeDocument(text));
+  writeDocument(text, NOTES));
   const { places, whole, typedShown } = result.value;
   assert.ok(places.every((place) => /^(Section \d+|Some words in section \d+\.)$/.test(place.text ?? '')), JSON.stringify(places));
   assert.deepEqual(places, whole);
@@ -518,7 +511,7 @@ test('edits anywhere in a long document show as the one-piece sanitiser shows th
     2200: '<style>p { color: red }</style>\n\n',
   };
   const text = Array.from({ length: 3000 }, (_, i) => `## Section ${i}\n\nSome *words* in section ${i}.\n\n${raw[i] ?? ''}`).join('');
-  await openInEditor(driver, writeDocument(text));
+  await openInEditor(driver, writeDocument(text, NOTES));
   const result = await inPage(driver, `
     const main = await import('/main.js');
     const { sanitizeHTML } = await import('/sanitiser.js');

@@ -3,13 +3,14 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 
 import PizZip from 'pizzip';
 import { By, Key } from 'selenium-webdriver';
 
-import { eventually, inPage, saveThroughDialog, startQuillmere } from './harness.mjs';
+import {
+  eventually, inPage, loadDocument, saveThroughDialog, startQuillmere, writeDocument,
+} from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -36,19 +37,6 @@ const alpha = 1;
 | 1 | 2 |
 `;
 
-function writeDocument(name, text) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-exports-'));
-  const file = path.join(folder, name);
-  fs.writeFileSync(file, text);
-  return { folder, file };
-}
-
-async function loadDocument(driver, filePath) {
-  const result = await inPage(driver, `return (await import('/main.js')).loadMarkdownFile(args[0]);`, filePath);
-  if ('rejected' in result) throw new Error(String(result.rejected));
-  return result.value;
-}
-
 async function pressKeys(driver, ...keys) {
   await driver.actions().keyDown(Key.CONTROL).sendKeys(...keys).keyUp(Key.CONTROL).perform();
 }
@@ -66,7 +54,7 @@ test('zoom, find and exports', async (t) => {
   const app = await startQuillmere();
   t.after(() => app.stop());
   const { driver } = app;
-  const { file } = writeDocument('plan.md', DOCUMENT);
+  const file = writeDocument(DOCUMENT, { name: 'plan.md' });
   assert.equal(await loadDocument(driver, file), true);
 
   await t.test('zoom keys and buttons change the level between 50 and 200', async () => {
@@ -190,8 +178,8 @@ test('zoom, find and exports', async (t) => {
       menuOpen: document.getElementById('export-dropdown-menu').classList.contains('show'),
     }));
     assert.deepEqual(await state(), { level: '100%', printStyles: true, menuOpen: false });
-    await sleep(1300);
-    assert.deepEqual(await state(), { level: '150%', printStyles: false, menuOpen: false });
+    const restored = await eventually(state, (now) => now.level === '150%');
+    assert.deepEqual(restored, { level: '150%', printStyles: false, menuOpen: false });
   });
 
   await t.test('printing from the editor leaves the editor and its text off paper', async () => {
@@ -208,15 +196,16 @@ test('zoom, find and exports', async (t) => {
       };
     });
     assert.deepEqual(printed, { editor: 'none', reading: 'block', header: 'none' });
-    await sleep(1300);
+    const printStylesGone = () => driver.executeScript(() => document.getElementById('print-styles') === null);
+    assert.equal(await eventually(printStylesGone, (gone) => gone), true);
     await driver.findElement(By.id('close-editor-btn')).click();
   });
 
   await t.test('each file path keeps its zoom for the run; content without a path shows at 100', async () => {
-    const other = writeDocument('other.md', '```mermaid\ngraph TD\n  Zebra --> Done\n```\n\nhalf**bold** text\n');
+    const other = writeDocument('```mermaid\ngraph TD\n  Zebra --> Done\n```\n\nhalf**bold** text\n', { name: 'other.md' });
     await driver.findElement(By.id('zoom-reset-btn')).click();
     for (let i = 0; i < 5; i++) await pressKeys(driver, '=');
-    assert.equal(await loadDocument(driver, other.file), true);
+    assert.equal(await loadDocument(driver, other), true);
     assert.equal((await zoomState(driver)).level, '100%');
 
     // Diagram text and a term split by formatting are not found.
@@ -242,7 +231,7 @@ test('in the dark theme the editor keeps its light look and the HTML export stay
   const app = await startQuillmere({ env: { GTK_THEME: 'Adwaita:dark' } });
   t.after(() => app.stop());
   const { driver } = app;
-  const { file } = writeDocument('dark.md', `${DOCUMENT}| 3 | 4 |\n\nSome \`inline code\` too.\n`);
+  const file = writeDocument(`${DOCUMENT}| 3 | 4 |\n\nSome \`inline code\` too.\n`, { name: 'dark.md' });
   assert.equal(await loadDocument(driver, file), true);
   assert.equal(await driver.executeScript(() => matchMedia('(prefers-color-scheme: dark)').matches), true);
 
@@ -280,7 +269,7 @@ test('document ids do not stand in for the page\'s libraries', async (t) => {
   t.after(() => app.stop());
   const { driver } = app;
   const ids = ['mermaid', 'PizZip', 'docx', 'docxReady', 'generateDocxFromMarkdown', 'hljs', 'highlightJsReady', 'DOMPurify'];
-  const { file } = writeDocument('clobber.md', [
+  const file = writeDocument([
     '# Clobber',
     '',
     ...ids.map((id) => `<a id="${id}" href="#x">${id}</a>`),
@@ -290,7 +279,7 @@ test('document ids do not stand in for the page\'s libraries', async (t) => {
     '',
     '```js\nconst kept = 1;\n```',
     '',
-  ].join('\n'));
+  ].join('\n'), { name: 'clobber.md' });
   assert.equal(await loadDocument(driver, file), true);
   const view = await driver.executeScript(() => ({
     diagrams: document.querySelectorAll('#markdown-content .mermaid-diagram-container svg').length,
@@ -310,7 +299,7 @@ async function findInLongDocument(t) {
   const app = await startQuillmere();
   t.after(() => app.stop());
   const paragraphs = Array.from({ length: 3000 }, (_, i) => `Alpha beta gamma ${i}.`);
-  assert.equal(await loadDocument(app.driver, writeDocument('long.md', `${paragraphs.join('\n\n')}\n`).file), true);
+  assert.equal(await loadDocument(app.driver, writeDocument(`${paragraphs.join('\n\n')}\n`, { name: 'long.md' })), true);
   await pressKeys(app.driver, 'f');
   return app.driver;
 }
@@ -328,24 +317,27 @@ test('a long search leaves the field free: a newer term replaces it, and closing
   const driver = await findInLongDocument(t);
   const typed = await inPage(driver, `${FIND_FIELD}
     type('a');
-    // The key press is over before every match is marked.
-    const markedAtOnce = document.querySelectorAll('.search-highlight').length;
-    await new Promise((r) => setTimeout(r, 30));
-    type('al');
+    // The marks come in slices: when the first ones are there, not all 15,000 are.
+    const marked = () => document.querySelectorAll('.search-highlight').length;
     const deadline = Date.now() + 20000;
-    while (document.querySelectorAll('.search-highlight').length < 3000 && Date.now() < deadline) {
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    await new Promise((r) => setTimeout(r, 500));
+    while (marked() === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 0));
+    const markedAtFirst = marked();
+    type('al');
+    // Done when the newer term's marks are all in place and none of the older term's is left.
+    const settled = () => {
+      const marks = [...document.querySelectorAll('.search-highlight')];
+      return marks.length === 3000 && marks.every((mark) => mark.textContent === 'Al');
+    };
+    while (!settled() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
     const marks = [...document.querySelectorAll('.search-highlight')];
     return {
-      partlyMarkedAtOnce: markedAtOnce < 3000 * 5,
+      partlyMarkedAtFirst: markedAtFirst > 0 && markedAtFirst < 3000 * 5,
       counter: counter.textContent,
       marks: marks.length,
       texts: [...new Set(marks.map((mark) => mark.textContent))],
       numbered: marks.every((mark, i) => mark.dataset.searchResult === String(i)),
     };`);
-  assert.deepEqual(typed.value, { partlyMarkedAtOnce: true, counter: '1/3000', marks: 3000, texts: ['Al'], numbered: true });
+  assert.deepEqual(typed.value, { partlyMarkedAtFirst: true, counter: '1/3000', marks: 3000, texts: ['Al'], numbered: true });
 
   // Closing puts back the marks in sight at once and the others in the frames that follow.
   await driver.executeScript(() => {

@@ -2,21 +2,17 @@
 // dropped files and the recent list across restarts.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { By, Key } from 'selenium-webdriver';
 
 import {
-  eventually, inPage, keys, saveThroughDialog, startQuillmere, typeAtEnd, typeChosenPath, visibleWindows,
+  dragFileOntoPage, eventually, inPage, keys, saveThroughDialog, startQuillmere, typeAtEnd, typeChosenPath, visibleWindows,
   writeDocuments,
 } from './harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const DRAG_SOURCE = path.resolve(here, '../../build/drag_source');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const shownDocument = (driver) => driver.executeScript(() => ({
@@ -62,15 +58,7 @@ test('open dialog, outside changes and dropped files', async (t) => {
       assert.ok(added.length > 0, 'no open dialog appeared');
       const chooser = added.at(-1);
       await sleep(300);
-      execFileSync('xdotool', ['mousemove', '--window', chooser, '40', '40']);
-      keys(chooser, 'ctrl+l', 'ctrl+a');
-      execFileSync('xdotool', ['type', '--delay', '20', files['picked.md']]);
-      // The location's completion pop-up may take the first Return.
-      for (let press = 0; press < 3 && visibleWindows().includes(chooser); press++) {
-        await sleep(300);
-        keys(chooser, 'Return');
-        await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
-      }
+      await typeChosenPath(chooser, files['picked.md'], { locationField: true });
       shown = await eventually(() => shownDocument(driver), (s) => s.heading === 'Picked', 4000);
       if (shown.heading !== 'Picked' && visibleWindows().includes(chooser)) keys(chooser, 'Escape');
     }
@@ -85,18 +73,13 @@ test('open dialog, outside changes and dropped files', async (t) => {
   });
 
   await t.test('a dropped Markdown file opens', async () => {
-    const source = spawn(DRAG_SOURCE, [files['dropped.md'], '1420', '100'], { stdio: 'ignore' });
+    let during = null;
+    const source = await dragFileOntoPage(files['dropped.md'], {
+      whileOver: async () => {
+        during = await driver.executeScript(() => document.querySelector('.app').classList.contains('drag-over'));
+      },
+    });
     t.after(() => source.kill());
-    await sleep(1000);
-    const pointer = (...args) => execFileSync('xdotool', args);
-    pointer('mousemove', '1500', '180');
-    pointer('mousedown', '1');
-    for (const [x, y] of [[1490, 190], [1450, 220], [1300, 300], [1000, 400], [800, 450], [790, 455]]) {
-      pointer('mousemove', String(x), String(y));
-      await sleep(150);
-    }
-    const during = await driver.executeScript(() => document.querySelector('.app').classList.contains('drag-over'));
-    pointer('mouseup', '1');
     const shown = await eventually(() => shownDocument(driver), (s) => s.heading === 'Dropped');
     assert.equal(during, true);
     assert.deepEqual(shown, {

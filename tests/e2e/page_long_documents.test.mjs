@@ -8,13 +8,9 @@ import path from 'node:path';
 
 import { By } from 'selenium-webdriver';
 
-import { inPage, saveThroughDialog, startQuillmere } from './harness.mjs';
-
-function writeDocument(folder, name, text) {
-  const file = path.join(folder, name);
-  fs.writeFileSync(file, text);
-  return file;
-}
+import {
+  inPage, saveThroughDialog, startQuillmere, TIMER_PROBE, writeDocument,
+} from './harness.mjs';
 
 const section = (index) => `## Section ${index}\n\nA paragraph with the word needle and some *emphasis*.\n\n\`\`\`javascript\nconst value${index} = ${index};\n\`\`\`\n\n`;
 
@@ -28,7 +24,7 @@ test('long and costly documents', async (t) => {
   const { driver } = app;
   await driver.manage().setTimeouts({ script: 120000 });
   const sections = 4000;
-  const long = writeDocument(folder, 'long.md', Array.from({ length: sections }, (_, index) => section(index + 1)).join(''));
+  const long = writeDocument(Array.from({ length: sections }, (_, index) => section(index + 1)).join(''), { name: 'long.md', folder });
 
   await t.test('the first screen is drawn before the rest of a long document', async () => {
     const result = await inPage(driver, `
@@ -57,15 +53,10 @@ test('long and costly documents', async (t) => {
   });
 
   await t.test('a timer runs between slices and find counts matches in the whole document', async () => {
-    const result = await inPage(driver, `
+    const result = await inPage(driver, `${TIMER_PROBE}
       const { loadMarkdownFile } = await import('/main.js');
       const content = document.getElementById('markdown-content');
-      const headingsSeenByTimers = [];
-      let loading = true;
-      (function probe() {
-        headingsSeenByTimers.push(content.querySelectorAll('h2').length);
-        if (loading) setTimeout(probe, 0);
-      })();
+      const probe = startTimerProbe(() => content.querySelectorAll('h2').length);
       const loaded = loadMarkdownFile(args[0], {
         onFirstScreen: () => {
           document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true }));
@@ -75,7 +66,7 @@ test('long and costly documents', async (t) => {
         },
       });
       await loaded;
-      loading = false;
+      const headingsSeenByTimers = probe.stop().samples;
       // The search itself goes on in steps of its own after the drawing.
       const counterText = () => document.querySelector('.search-counter').textContent;
       for (let waited = 0; counterText() === '0/0' && waited < 20000; waited += 50) {
@@ -113,7 +104,7 @@ test('long and costly documents', async (t) => {
     for (const [index, { name, markdown }] of cases.entries()) {
       await t.test(name, async () => {
         // A file of its own: the one shown before is watched, and writing it would reload it.
-        const file = writeDocument(folder, `hostile-${index}.md`, markdown);
+        const file = writeDocument(markdown, { name: `hostile-${index}.md`, folder });
         const result = await inPage(driver, `
           const { loadMarkdownFile, sanitizeHTML } = await import('/main.js');
           const content = document.getElementById('markdown-content');
@@ -131,7 +122,7 @@ test('long and costly documents', async (t) => {
 
   await t.test('a document with text and a comment but no element at its top level shows as the one-piece sanitiser gives it', async () => {
     // As a whole such a box looks like a mutation attack to the sanitiser, which cannot remove it.
-    const file = writeDocument(folder, 'no-element.md', '</div>\ntext <!-- comment --> &lt;b after\n');
+    const file = writeDocument('</div>\ntext <!-- comment --> &lt;b after\n', { name: 'no-element.md', folder });
     const result = await inPage(driver, `
       const { loadMarkdownFile, sanitizeHTML } = await import('/main.js');
       const loaded = await loadMarkdownFile(args[0]);
@@ -160,7 +151,7 @@ test('long and costly documents', async (t) => {
 
   await t.test('one letter with half a million combining marks shows at once, its text whole', async () => {
     const marks = '\u0301'.repeat(500000);
-    const file = writeDocument(folder, 'marks.md', `# Marks\n\nBefore a${marks} after.\n`);
+    const file = writeDocument(`# Marks\n\nBefore a${marks} after.\n`, { name: 'marks.md', folder });
     const result = await inPage(driver, `
       const { loadMarkdownFile } = await import('/main.js');
       const loaded = await loadMarkdownFile(args[0]);
@@ -184,17 +175,12 @@ test('long and costly documents', async (t) => {
   await t.test('many diagrams are drawn one task each, timers run between them', async () => {
     const diagrams = 20;
     const diagram = (index) => `\`\`\`mermaid\ngraph TD\n  A${index} --> B${index}\n\`\`\`\n\n`;
-    const file = writeDocument(folder, 'diagrams.md', Array.from({ length: diagrams }, (_, index) => diagram(index)).join(''));
-    const result = await inPage(driver, `
+    const file = writeDocument(Array.from({ length: diagrams }, (_, index) => diagram(index)).join(''), { name: 'diagrams.md', folder });
+    const result = await inPage(driver, `${TIMER_PROBE}
       const { loadMarkdownFile } = await import('/main.js');
-      const drawnSeenByTimers = [];
-      let loading = true;
-      (function probe() {
-        drawnSeenByTimers.push(document.querySelectorAll('#markdown-content .mermaid-diagram-container').length);
-        if (loading) setTimeout(probe, 0);
-      })();
+      const probe = startTimerProbe(() => document.querySelectorAll('#markdown-content .mermaid-diagram-container').length);
       const loaded = await loadMarkdownFile(args[0]);
-      loading = false;
+      const drawnSeenByTimers = probe.stop().samples;
       return {
         loaded,
         drawn: document.querySelectorAll('#markdown-content .mermaid-diagram-container svg').length,
@@ -207,26 +193,24 @@ test('long and costly documents', async (t) => {
 
   await t.test('a block highlight.js would take minutes over stays uncoloured, the page answering', async () => {
     // Automatic detection over one long word costs highlight.js seconds per kilobyte.
-    const file = writeDocument(folder, 'word.md', `# Word\n\n\`\`\`\n${'x'.repeat(20000)}\n\`\`\`\n\n\`\`\`javascript\nconst a = 1;\n\`\`\`\n`);
-    const result = await inPage(driver, `
+    const file = writeDocument(`# Word\n\n\`\`\`\n${'x'.repeat(20000)}\n\`\`\`\n\n\`\`\`javascript\nconst a = 1;\n\`\`\`\n`, { name: 'word.md', folder });
+    const result = await inPage(driver, `${TIMER_PROBE}
       const { loadMarkdownFile } = await import('/main.js');
-      let ticks = 0;
-      let loading = true;
-      (function probe() {
-        ticks += 1;
-        if (loading) setTimeout(probe, 0);
-      })();
+      const probe = startTimerProbe();
       const loaded = await loadMarkdownFile(args[0]);
-      loading = false;
+      const { longestGap } = probe.stop();
       const blocks = [...document.querySelectorAll('#markdown-content pre code')];
-      return { loaded, coloured: blocks.map((code) => code.classList.contains('hljs')), timersRan: ticks > 10 };`, file);
-    assert.deepEqual(result.value, { loaded: true, coloured: [false, true], timersRan: true });
+      return { loaded, coloured: blocks.map((code) => code.classList.contains('hljs')), longestGap };`, file);
+    const { longestGap, ...shown } = result.value;
+    assert.deepEqual(shown, { loaded: true, coloured: [false, true] });
+    // Colouring the long block would hold the page for seconds at a time.
+    assert.ok(longestGap < 2000, `the page did not answer for ${Math.round(longestGap)} ms`);
   });
 
   // One block laid out whole held the page for 4 s at 5 MB.
   await t.test('a fence left open is drawn in pieces of its text, slice by slice, uncoloured', async () => {
     const lines = Array.from({ length: 40000 }, (_, i) => `const line${i} = ${i}; // in the block left open`);
-    const file = writeDocument(folder, 'open-fence.md', `# Open fence\n\n\`\`\`javascript\n${lines.join('\n')}\n`);
+    const file = writeDocument(`# Open fence\n\n\`\`\`javascript\n${lines.join('\n')}\n`, { name: 'open-fence.md', folder });
     const result = await inPage(driver, `
       const { loadMarkdownFile } = await import('/main.js');
       const content = document.getElementById('markdown-content');
@@ -261,7 +245,7 @@ test('long and costly documents', async (t) => {
     ].join('\n\n');
     // More than a first slice takes, however fast: the blocks come in later slices.
     const filler = Array.from({ length: 12000 }, (_, index) => `Paragraph ${index} before the code.`).join('\n\n');
-    const file = writeDocument(folder, 'code.md', `# Code\n\n${filler}\n\n${blocks}\n`);
+    const file = writeDocument(`# Code\n\n${filler}\n\n${blocks}\n`, { name: 'code.md', folder });
     const result = await inPage(driver, `
       const { loadMarkdownFile, sanitizeHTML } = await import('/main.js');
       const original = hljs.highlightElement;
@@ -302,7 +286,7 @@ test('a very long document leaves its far part unrendered until the reader or fi
   for (const [index, { name, opened }] of cases.entries()) {
     await t.test(name, async () => {
       // A file of its own: the one shown before is watched, and writing it would reload it.
-      const file = writeDocument(folder, `far-${index}.md`, `# Far\n\n${opened}${body}The farewellword closes it.\n`);
+      const file = writeDocument(`# Far\n\n${opened}${body}The farewellword closes it.\n`, { name: `far-${index}.md`, folder });
       const loading = await inPage(app.driver, `
         const { loadMarkdownFile } = await import('/main.js');
         const content = document.getElementById('markdown-content');

@@ -2,11 +2,11 @@
 // may not do, where its links go, and the page's own dialog and close guard.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 
-import { inPage, readRecordedUrls, startQuillmere, withRecordingBrowser } from './harness.mjs';
+import {
+  inPage, loadDocument, readRecordedUrls, startQuillmere, withRecordingBrowser, writeDocument,
+} from './harness.mjs';
 
 const READING_DOCUMENT = `# Reading view
 
@@ -48,19 +48,7 @@ ${'Filler paragraph to make the view scroll.\n\n'.repeat(80)}
 [^note]: The footnote text.
 `;
 
-// The page's own loader, as the open dialog or the launch file would call it.
-async function loadDocument(driver, filePath) {
-  const result = await inPage(driver, `return (await import('/main.js')).loadMarkdownFile(args[0]);`, filePath);
-  if ('rejected' in result) throw new Error(String(result.rejected));
-  return result.value;
-}
-
-function writeDocument(text) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-page-'));
-  const file = path.join(folder, 'reading.md');
-  fs.writeFileSync(file, text);
-  return file;
-}
+const READING = { name: 'reading.md' };
 
 test('reading view', async (t) => {
   const browser = withRecordingBrowser();
@@ -70,7 +58,7 @@ test('reading view', async (t) => {
     browser.remove();
   });
   const { driver } = app;
-  const file = writeDocument(READING_DOCUMENT);
+  const file = writeDocument(READING_DOCUMENT, READING);
   assert.equal(await loadDocument(driver, file), true);
 
   await t.test('shows the document with its title', async () => {
@@ -170,7 +158,7 @@ test('reading view', async (t) => {
     ];
     for (const c of cases) {
       const filler = 'x'.repeat(c.length - diagram.length - 1) + '\n';
-      const large = writeDocument(diagram + filler);
+      const large = writeDocument(diagram + filler, READING);
       assert.equal(await loadDocument(driver, large), true);
       const view = await driver.executeScript(() => {
         const content = document.getElementById('markdown-content');
