@@ -76,12 +76,13 @@ TEST(ReadTextFile, reads_up_to_the_limit_and_refuses_larger_files_by_their_size)
       {"one byte more", MAX_MARKDOWN_BYTES + 1, "File too large: 50.0 MB (maximum allowed: 50.0 MB)"},
       {"60 MiB", 62'914'560, "File too large: 60.0 MB (maximum allowed: 50.0 MB)"},
       {"rounded to nearest, not cut", 53'425'000, "File too large: 51.0 MB (maximum allowed: 50.0 MB)"},
-      {"far too large", 10'737'418'240, "File too large: 10240.0 MB (maximum allowed: 50.0 MB)"},
+      {"far too large", 1'073'741'824, "File too large: 1024.0 MB (maximum allowed: 50.0 MB)"},
   };
   TemporaryFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // Sparse files of zeros: valid UTF-8, and cheap at any size.
+    // Files of zeros, valid UTF-8: sparse where the temporary folder's file system keeps holes,
+    // and no more than 1 GiB written out where it does not.
     write_file(folder / "big.md", "");
     std::filesystem::resize_file(folder / "big.md", c.size);
     Result<std::string> text = read_text_file(folder / "big.md");
