@@ -406,12 +406,17 @@ test('an outside change to a long document in the editor brings the editor back 
   const seen = await inPage(driver, `
     const editor = document.getElementById('editor-textarea');
     const reading = document.getElementById('markdown-content');
-    for (let waited = 0; waited < 60000; waited += 5) {
-      const { documentState } = await import('/document-state.js');
+    const { documentState } = await import('/document-state.js');
+    // Looked at after every task, so that no slice of the reading view's drawing goes unseen.
+    const channel = new MessageChannel();
+    const nextTask = () => new Promise((resolve) => {
+      channel.port1.onmessage = resolve;
+      channel.port2.postMessage(null);
+    });
+    for (const deadline = Date.now() + 60000; Date.now() < deadline; await nextTask()) {
       if (documentState.isEditMode && editor.value.startsWith('## Section 0\\n\\nOther')) {
         return { readingHeadings: reading.querySelectorAll('h2').length };
       }
-      await new Promise((r) => setTimeout(r, 5));
     }
     return { readingHeadings: null };`);
   const { readingHeadings } = seen.value;

@@ -311,6 +311,16 @@ const FIND_FIELD = `
   const type = (text) => {
     input.value = text;
     input.dispatchEvent(new InputEvent('input', { inputType: 'insertText' }));
+  };
+  // Waits until done() holds, looking after every task, so that no slice of the search goes unseen.
+  const channel = new MessageChannel();
+  const until = async (done) => {
+    for (const deadline = Date.now() + 20000; !done() && Date.now() < deadline;) {
+      await new Promise((resolve) => {
+        channel.port1.onmessage = resolve;
+        channel.port2.postMessage(null);
+      });
+    }
   };`;
 
 test('a long search leaves the field free: a newer term replaces it, and closing restores the text', async (t) => {
@@ -319,8 +329,7 @@ test('a long search leaves the field free: a newer term replaces it, and closing
     type('a');
     // The marks come in slices: when the first ones are there, not all 15,000 are.
     const marked = () => document.querySelectorAll('.search-highlight').length;
-    const deadline = Date.now() + 20000;
-    while (marked() === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 0));
+    await until(() => marked() > 0);
     const markedAtFirst = marked();
     type('al');
     // Done when the newer term's marks are all in place and none of the older term's is left.
@@ -328,7 +337,7 @@ test('a long search leaves the field free: a newer term replaces it, and closing
       const marks = [...document.querySelectorAll('.search-highlight')];
       return marks.length === 3000 && marks.every((mark) => mark.textContent === 'Al');
     };
-    while (!settled() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    await until(settled);
     const marks = [...document.querySelectorAll('.search-highlight')];
     return {
       partlyMarkedAtFirst: markedAtFirst > 0 && markedAtFirst < 3000 * 5,
@@ -360,10 +369,6 @@ test('a long search leaves the field free: a newer term replaces it, and closing
 test('find in a long document: the last match at once, and a changed document counted anew', async (t) => {
   const driver = await findInLongDocument(t);
   const TYPE = `${FIND_FIELD}
-    const until = async (done) => {
-      const deadline = Date.now() + 20000;
-      while (!done() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
-    };
     const marks = () => [...document.querySelectorAll('.search-highlight')];
     const numbered = () => marks().every((mark, i) => mark.dataset.searchResult === String(i));`;
 
