@@ -63,26 +63,35 @@ bool holds_back(const SelfSaveRecord& record, const WatchHandlerState& state) {
 // The watched file's digest, or none when it cannot be read. Only a regular file is read, so a
 // pipe or a device put in its place cannot stall the watch; a file over the size limit cannot
 // hold a save's bytes, so no more than one byte past it is read.
-std::optional<Sha256Digest> digest_of_watched_file(const WatchHandlerState& state) {
+struct WatchedFileReading {
+  Sha256Digest digest;
+  bool empty;
+};
+
+std::optional<WatchedFileReading> read_watched_file(const WatchHandlerState& state) {
   Result<std::string> bytes = platform::read_regular_file(state.canonical_path, MAX_MARKDOWN_BYTES);
   if (!bytes) return std::nullopt;
-  return sha256_digest(bytes.value());
+  return WatchedFileReading{sha256_digest(bytes.value()), bytes.value().empty()};
 }
 
 // True when the report belongs to the program's own save: inside the window after it, while the
-// file cannot be read or still holds exactly the saved bytes. Other content ends the record.
+// file cannot be read or still holds exactly the saved bytes. Other content ends the record,
+// except an empty file that is still open for writing: a writer that truncates before it writes
+// (a shell's `>`) is reported in between, and may be writing the saved bytes again; the report
+// of its close decides.
 // The file is read with the lock released, since the main thread takes it for every save and
 // watch command; when a save armed the record anew meanwhile, the check starts over with it.
-bool is_own_save(const WatchHandlerState& state) {
+bool is_own_save(const WatchHandlerState& state, const platform::WatchReport& report) {
   for (;;) {
     const std::optional<SelfSaveRecord> seen = copy_of_record(*state.control);
     if (!seen || !holds_back(*seen, state)) return false;
-    const std::optional<Sha256Digest> digest = digest_of_watched_file(state);
+    const std::optional<WatchedFileReading> reading = read_watched_file(state);
 
     WatcherControl::Guard control = state.control->lock();
     if (control.poisoned()) return false;
     if (record_of(*control) != *seen) continue;
-    if (!digest || !control->expected_hash || *digest == *control->expected_hash) return true;
+    if (!reading || !control->expected_hash || reading->digest == *control->expected_hash) return true;
+    if (reading->empty && !report.writing_ended) return true;
     clear_self_save_record(*control);
     return false;
   }
@@ -160,7 +169,7 @@ void on_watch_event(const WatchHandlerState& state, const platform::WatchReport&
   if (!is_watch_trigger(report.kind)) return;
   if (!paths_equal(report.path, state.canonical_path)) return;
   // A path that leads elsewhere now is always news, whatever the self-save record holds.
-  if (follow_watched_file(state) != WatchedFileNow::elsewhere && is_own_save(state)) return;
+  if (follow_watched_file(state) != WatchedFileNow::elsewhere && is_own_save(state, report)) return;
   state.send("file-changed", json::string_value(state.page_path));
 }
 
