@@ -60,13 +60,14 @@ bool holds_back(const SelfSaveRecord& record, const WatchHandlerState& state) {
   return record.pending_save_path && inside && paths_equal(*record.pending_save_path, state.canonical_path);
 }
 
-// The watched file's digest, or none when it cannot be read. Only a regular file is read, so a
-// pipe or a device put in its place cannot stall the watch; a file over the size limit cannot
-// hold a save's bytes, so no more than one byte past it is read.
 struct WatchedFileReading {
   Sha256Digest digest;
   bool empty;
 };
+
+// The watched file's digest, or none when it cannot be read. Only a regular file is read, so a
+// pipe or a device put in its place cannot stall the watch; a file over the size limit cannot
+// hold a save's bytes, so no more than one byte past it is read.
 
 std::optional<WatchedFileReading> read_watched_file(const WatchHandlerState& state) {
   Result<std::string> bytes = platform::read_regular_file(state.canonical_path, MAX_MARKDOWN_BYTES);
