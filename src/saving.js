@@ -67,8 +67,9 @@ export async function stopWatchingFile() {
 
 // -- Saving ------------------------------------------------------------------------
 
-// The one writer of the document state after a save; never rejects.
-export async function persistMarkdownFile(filePath) {
+// The one writer of the document state after a save; never rejects. `watchAgain` starts the
+// watch anew after the save even when the path stays the same.
+export async function persistMarkdownFile(filePath, { watchAgain = false } = {}) {
   updateSaveStatus('正在保存…', 'saving');
   const previousPath = documentState.filePath;
   const savedDoc = editorText.doc();
@@ -81,7 +82,7 @@ export async function persistMarkdownFile(filePath) {
     return false;
   }
   markSaved(filePath, markdownText, savedDoc);
-  const isWatched = isSameFilePath(previousPath, filePath) || (await startWatchingFile(filePath));
+  const isWatched = (!watchAgain && isSameFilePath(previousPath, filePath)) || (await startWatchingFile(filePath));
 
   document.getElementById('editor-file-name').textContent = documentState.title;
   setDirty(false);
@@ -115,6 +116,7 @@ export async function saveMarkdown() {
     const choice = await showThreeChoiceDialog(SAVE_OVER_CHANGE_QUESTION);
     if (choice === 'copy') return saveMarkdownAsConflictCopy();
     if (choice !== 'overwrite') return false;
+    return overwriteOutsideVersion(documentState.filePath);
   }
   let filePath = documentState.filePath;
   if (!filePath) {
@@ -126,6 +128,16 @@ export async function saveMarkdown() {
     if (!filePath) return false;
   }
   return persistMarkdownFile(filePath);
+}
+
+// The user's word: whatever file the path leads to now is the one to write. The host writes no
+// other file than the one its watch holds, so the watch lets go of it for the save.
+async function overwriteOutsideVersion(filePath) {
+  await stopWatchingFile();
+  const saved = await persistMarkdownFile(filePath, { watchAgain: true });
+  // The conflict stays, so the watch may hold whatever is there now.
+  if (!saved) await startWatchingFile(filePath);
+  return saved;
 }
 
 // -- Outside changes ---------------------------------------------------------------
@@ -166,6 +178,26 @@ async function askAboutOutsideChange(filePath) {
   }
   if (choice === 'copy' && (await saveConflictCopySettled())) return;
   // The flag stays, so the next save asks before it overwrites the outside version.
+  updateSaveStatus('外部修改冲突尚未处理', 'error');
+}
+
+// The host's watch is not moved to another file by a start on its own path (a link put in the
+// file's place, say), while such a path still opens. A path that opens nothing any more is
+// reloaded as any other, and the load fails.
+async function leadsToAnotherFile(filePath) {
+  if (await startWatchingFile(filePath)) return false;
+  try {
+    await callHostCommand('read_file_content', { filePath });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Another file is not shown under the open document's name: the document stays as it was, and
+// the next save asks before it writes.
+function keepOutsideChangeUnsettled() {
+  setExternalConflict(true);
   updateSaveStatus('外部修改冲突尚未处理', 'error');
 }
 
@@ -227,6 +259,7 @@ export async function handleFileChange(filePath) {
   isResolvingExternalChange = true;
   try {
     if (documentState.isEditMode && documentState.isDirty) await askAboutOutsideChange(filePath);
+    else if (await leadsToAnotherFile(filePath)) keepOutsideChangeUnsettled();
     else await reloadExternallyChangedFile(filePath);
   } finally {
     isResolvingExternalChange = false;

@@ -129,15 +129,22 @@ GBytes* bytes_of(std::string text) {
 bool BodyPieces::add(const std::string& call, GInputStream* body, size_t body_size) {
   std::optional<std::string> piece = read_piece(body, body_size);
   if (!piece) return false;
-  pieces_[call].push_back(std::move(*piece));
+  if (!calls_.contains(call) && calls_.size() >= MAX_CALLS_IN_PIECES) {
+    calls_.erase(std::min_element(calls_.begin(), calls_.end(), [](const auto& a, const auto& b) {
+      return a.second.last_piece < b.second.last_piece;
+    }));
+  }
+  Call& kept = calls_[call];
+  kept.pieces.push_back(std::move(*piece));
+  kept.last_piece = ++pieces_seen_;
   return true;
 }
 
 std::optional<BridgeMessage> BodyPieces::finish(const std::string& call, GInputStream* body, size_t body_size) {
-  const auto found = pieces_.find(call);
-  if (found == pieces_.end()) return std::nullopt;
-  std::vector<std::string> pieces = std::move(found->second);
-  pieces_.erase(found);
+  const auto found = calls_.find(call);
+  if (found == calls_.end()) return std::nullopt;
+  std::vector<std::string> pieces = std::move(found->second.pieces);
+  calls_.erase(found);
   std::optional<std::string> last = read_piece(body, body_size);
   if (!last) return std::nullopt;
   pieces.push_back(std::move(*last));

@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,16 +34,26 @@ std::optional<BridgeMessage> read_bridge_message(GInputStream* body, size_t body
 
 // A long body comes in pieces, each a request of its own, so the web view never holds all of it
 // at once (it keeps about twice a request's body until the request is answered). The pieces of
-// one call are kept here, in order, until the call's last request brings the rest.
+// one call are kept here, in order, until the call's last request brings the rest. Calls whose
+// last request never comes (the page went away in the middle) are not kept for ever: of more
+// than MAX_CALLS_IN_PIECES calls, the one that went longest without a piece is dropped, and its
+// last request then fails like a body that cannot be read.
 class BodyPieces {
  public:
+  static constexpr std::size_t MAX_CALLS_IN_PIECES = 8;
+
   // False when the body cannot be read in full.
   bool add(const std::string& call, GInputStream* body, size_t body_size);
   // The message of the kept pieces followed by this last part; the call's pieces are dropped.
   std::optional<BridgeMessage> finish(const std::string& call, GInputStream* body, size_t body_size);
 
  private:
-  std::unordered_map<std::string, std::vector<std::string>> pieces_;
+  struct Call {
+    std::vector<std::string> pieces;
+    std::uint64_t last_piece = 0;  // when its last piece came, counted in pieces
+  };
+  std::unordered_map<std::string, Call> calls_;
+  std::uint64_t pieces_seen_ = 0;
 };
 
 // Answers the request with the reply's bytes, readable by the page of `origin` only.

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <cstdio>
 #include <string_view>
 
 #include "framework/bridge_scripts.hpp"
@@ -12,6 +13,7 @@
 #include "framework/url_launcher_component.hpp"
 #include "platform/app_data_folder.hpp"
 #include "platform/gpu_rendering.hpp"
+#include "platform/own_folder.hpp"
 #include "util/json_writer.hpp"
 
 namespace quillmere::framework {
@@ -135,8 +137,14 @@ void MainWindow::create_web_view() {
   auto app = core_.lock();
   const std::string base = platform::local_app_data_folder();
   const std::string data_folder = (base.empty() ? "" : base + "/") + app->context.identifier;
-  GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
-      "base-data-directory", data_folder.c_str(), "base-cache-directory", (data_folder + "/cache").c_str(), nullptr));
+  // The page's storage (the recent list among it) is kept only in a folder of the user's own;
+  // where another user holds that name (in the temporary folder, say), nothing outlives the run.
+  const bool keeps_data = platform::make_own_folder(data_folder);
+  if (!keeps_data) std::fputs(("Not keeping the page's data: " + data_folder + " is not a folder of this user's own\n").c_str(), stderr);
+  GObjectPtr<WebKitWebsiteDataManager> data_manager(
+      keeps_data ? webkit_website_data_manager_new("base-data-directory", data_folder.c_str(), "base-cache-directory",
+                                                   (data_folder + "/cache").c_str(), nullptr)
+                 : webkit_website_data_manager_new_ephemeral());
   platform::prefer_cpu_rendering_without_gpu();
   context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   const std::string scheme(page_scheme);

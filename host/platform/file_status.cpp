@@ -17,6 +17,9 @@ FileStatus status_of(const struct stat& info) {
       .permission_bits = static_cast<mode_t>(info.st_mode & 07777),
       .owner = info.st_uid,
       .group = info.st_gid,
+      .device = info.st_dev,
+      .inode = info.st_ino,
+      .link_count = info.st_nlink,
   };
 }
 

@@ -53,7 +53,9 @@ std::optional<WatchReport> report_for(const inotify_event& event, const std::str
   std::string path = entry_path(folder, event.name);
   if (event.mask & IN_CREATE) return WatchReport{WatchReportKind::created, std::move(path), {}};
   if (event.mask & IN_DELETE) return WatchReport{WatchReportKind::removed, std::move(path), {}};
-  if (event.mask & WATCHED_CHANGES) return WatchReport{WatchReportKind::modified, std::move(path), {}};
+  if (event.mask & WATCHED_CHANGES) {
+    return WatchReport{WatchReportKind::modified, std::move(path), {}, (event.mask & IN_CLOSE_WRITE) != 0};
+  }
   return std::nullopt;
 }
 

@@ -17,6 +17,7 @@ struct WatchReport {
   WatchReportKind kind;
   std::string path;   // the entry's full path (folder + "/" + name); empty for an error
   std::string error;  // what went wrong and in which folder, for an error report
+  bool writing_ended = false;  // a `modified` report of a writer closing the file
 };
 
 using WatchHandler = std::function<void(const WatchReport&)>;

@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <future>
 
 #include "documents/save_markdown_file.hpp"
+#include "documents/watched_file.hpp"
 #include "util/json_writer.hpp"
 #include "util/panic.hpp"
 #include "watch_test_support.hpp"
@@ -319,6 +322,98 @@ TEST_F(Watch, an_error_report_writes_one_line_to_standard_error_and_sends_nothin
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Watch error: event queue overflowed; changes were lost (/x)\n");
   EXPECT_TRUE(events->entries().empty());
+}
+
+}  // namespace
+}  // namespace quillmere::documents
+
+namespace quillmere::documents {
+namespace {
+
+std::string read_back(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A shell's `printf 'saved text\n' > note.md` truncates the file, is reported while it is empty,
+// then writes. The empty file in between says nothing of what the writer writes.
+TEST_F(Watch, inside_the_window_a_rewrite_in_place_is_judged_by_what_the_writer_leaves) {
+  struct Case {
+    const char* name;
+    std::string written;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"the saved bytes again", "saved text\n", false},
+      {"other bytes", "other text\n", true},
+      {"nothing: the file emptied", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restore_file();
+    start_observed(file);
+    save("saved text\n");
+    wait_until_handled_so_far();  // the save's own reports, its close included, are through
+    const int writer = open(file.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(writer, 0);
+    wait_until_handled_so_far();  // the report of the truncation has read the empty file
+    ASSERT_EQ(write(writer, c.written.data(), c.written.size()), static_cast<ssize_t>(c.written.size()));
+    close(writer);
+    wait_until_handled_so_far();
+    EXPECT_EQ(!events->entries().empty(), c.reported);
+    EXPECT_EQ(record_is_armed(), !c.reported);
+  }
+}
+
+// In a folder that others may write, the file can be swapped for a link to a file elsewhere; the
+// watch reports it, is not moved there by a start on its path, and no save goes through it until
+// the watch is started anew (the user's word).
+TEST_F(Watch, a_link_swapped_in_for_the_file_is_reported_and_neither_followed_nor_saved_through) {
+  TemporaryFolder elsewhere;
+  const std::string victim = elsewhere / "important.md";
+  write_file(victim, "saved");  // the very bytes of the save, which hold back nothing here
+  start_observed(file);
+  save("saved");
+  const std::string link = folder / "swap.tmp";
+  std::filesystem::create_symlink(victim, link);
+  ASSERT_EQ(std::rename(link.c_str(), file.c_str()), 0);
+  ASSERT_TRUE(wait_for_events(1));
+
+  Result<void> restarted = start_watching_file(file, sender(), control);
+  ASSERT_FALSE(restarted.ok());
+  EXPECT_EQ(restarted.error(), PATH_LEADS_ELSEWHERE);
+  EXPECT_EQ(*control.lock()->watched_path, folder / "note.md") << "the running watch stays";
+  Result<void> saved = save_markdown_file(file, "the user's notes", control);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(), PATH_LEADS_ELSEWHERE);
+  EXPECT_EQ(read_back(victim), "saved");
+
+  // A save under the link's target's own name is a save of that file, as the user chose it.
+  EXPECT_TRUE(save_markdown_file(victim, "chosen", control).ok());
+  stop_watching_file(control);
+  start(file);
+  EXPECT_TRUE(save_markdown_file(file, "the user's word", control).ok());
+  EXPECT_EQ(read_back(victim), "the user's word");
+}
+
+// Another program's save by a renamed new file is the document from then on: the next save goes
+// through. A second name of another file put in its place is not.
+TEST_F(Watch, a_file_renamed_over_the_watched_one_is_followed_but_another_file_linked_in_is_not) {
+  start_observed(file);
+  replace_file(file, "written elsewhere");
+  ASSERT_TRUE(wait_for_events(1));
+  EXPECT_TRUE(save_markdown_file(file, "saved over it", control).ok());
+
+  TemporaryFolder elsewhere;
+  const std::string victim = elsewhere / "important.md";
+  write_file(victim, "keep");
+  const std::string second_name = folder / "second-name.tmp";
+  ASSERT_EQ(link(victim.c_str(), second_name.c_str()), 0);
+  ASSERT_EQ(std::rename(second_name.c_str(), file.c_str()), 0);
+  wait_until_handled_so_far();
+  Result<void> saved = save_markdown_file(file, "not into it", control);
+  EXPECT_EQ(saved.ok() ? "saved" : saved.error(), PATH_LEADS_ELSEWHERE);
+  EXPECT_EQ(read_back(victim), "keep");
 }
 
 }  // namespace

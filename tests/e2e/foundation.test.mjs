@@ -81,8 +81,8 @@ test('the page shows the window and talks to the host', async (t) => {
     assert.equal(result.value.heading, true);
     assert.match(result.value.asText, /^invalid args `docxBytes` for command `export_docx_file`: invalid type: string "a \\"quoted\\" \\\\ line\\n\\u0001 café/);
     assert.equal(result.value.asText, result.value.asJson);
-    // JSON text keeps a lone surrogate as an escape, which the host refuses as no string.
-    assert.match(result.value.loneSurrogate, /^invalid args `name` for command `greet`: invalid type: string "x+…", expected a string$/);
+    // JSON text keeps a lone surrogate as an escape, which the host refuses as no Unicode text.
+    assert.match(result.value.loneSurrogate, /^invalid args `name` for command `greet`: invalid value: string "x+…", expected a string of Unicode text$/);
   });
 
   // Bodies over a few megabytes go in several requests and are put together by the host.

@@ -6,6 +6,10 @@
   'use strict';
   const post = window.fetch.bind(window);
   const encoder = new TextEncoder();
+  // A leading U+FEFF is part of the text the host sent (a document's byte-order mark), so no
+  // decoder may take it away, as the default one and response.text() both do.
+  const utf8Decoder = () => new TextDecoder('utf-8', { ignoreBOM: true });
+  const textOf = async (response) => utf8Decoder().decode(await response.arrayBuffer());
   const asPlainText = (error) => {
     throw error && typeof error.message === 'string' ? error.message : String(error);
   };
@@ -56,7 +60,7 @@
 
   async function deliver(path, body) {
     const response = await post(`ipc://localhost/${path}`, { method: 'POST', body }).catch(asPlainText);
-    if (response.status !== 200) throw await response.text();
+    if (response.status !== 200) throw await textOf(response);
     return response;
   }
 
@@ -85,7 +89,7 @@
           if (lengthRead < 4) continue;
           left = new DataView(length.buffer).getUint32(0, true);
           lengthRead = 0;
-          decoder = new TextDecoder();
+          decoder = utf8Decoder();
           parts = [];
         } else {
           const taken = Math.min(left, chunk.length - at);
@@ -116,9 +120,9 @@
     }
     const response = await deliver(path, body);
     const type = response.headers.get('Content-Type');
-    if (type === 'application/json') return response.json();
+    if (type === 'application/json') return JSON.parse(await textOf(response));
     if (type === MEMBERS_TYPE) return objectWithMembers(response.body);
-    return response.text();
+    return textOf(response);
   }
 
   function framework(operation, options) {

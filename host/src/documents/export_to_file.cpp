@@ -32,7 +32,9 @@ Result<void> export_to_file(const std::string& path, std::string_view bytes, std
   const std::optional<std::string_view> parent = parent_path(path);
   if (!parent || parent->empty()) return fail("导出目录无效");
   if (!is_folder(std::string(*parent))) return fail("导出目录不存在");
-  return safe_save(path, bytes);
+  Result<platform::FileStatus> saved = safe_save(path, bytes);
+  if (!saved) return saved.failure();
+  return {};
 }
 
 Result<void> export_html_file(std::string file_path, std::string html_content) {

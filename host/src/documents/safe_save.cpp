@@ -22,6 +22,7 @@
 #include "platform/system_clock.hpp"
 #include "platform/system_error_text.hpp"
 #include "platform/write_all.hpp"
+#include "platform/write_in_place.hpp"
 
 namespace quillmere::documents {
 namespace {
@@ -99,10 +100,10 @@ void remove_stale_temporary_files(const std::string& folder, std::string_view na
   }
 }
 
-// rename(2) would replace a read-only file, which the user asked to keep as it is.
-Result<void> refuse_read_only(const std::optional<platform::FileStatus>& kept) {
-  if (kept && !platform::permission_bits_allow_writing(*kept)) {
-    return fail("无法原子替换原文件：" + platform::system_error_text(EACCES));
+// rename(2) would replace a file the user may not write, which is to stay as it is.
+Result<void> refuse_unwritable(const std::string& destination) {
+  if (std::optional<int> refusal = platform::write_refusal(destination)) {
+    return fail("无法原子替换原文件：" + platform::system_error_text(*refusal));
   }
   return {};
 }
@@ -120,7 +121,7 @@ std::string safe_save_temp_name(std::string_view file_name, std::uint32_t proces
          "-" + std::to_string(attempt) + ".tmp";
 }
 
-Result<void> safe_save(const std::string& destination, std::string_view bytes) {
+Result<platform::FileStatus> safe_save(const std::string& destination, std::string_view bytes) {
   const std::optional<platform::FileStatus> before = status_if_any(destination);
   const std::optional<std::string_view> folder = parent_path(destination);
   if (!folder) return fail("Invalid save path");
@@ -141,21 +142,38 @@ Result<void> safe_save(const std::string& destination, std::string_view bytes) {
   if (Result<void> synced = platform::sync_file(temporary.descriptor()); !synced) {
     return fail("同步临时文件失败：" + synced.error());
   }
-  // The bits are read again just before the move, so a change made while the bytes were written
-  // (the file made read-only, say) is what the saved file keeps.
+  // The attributes are read again just before the move, so a change made while the bytes were
+  // written (the file made read-only, say) is what the saved file keeps.
   const std::optional<platform::FileStatus> now = status_if_any(destination);
   const std::optional<platform::FileStatus>& kept = now ? now : before;
-  if (Result<void> refused = refuse_read_only(kept); !refused) return refused;
-  if (kept) {
-    if (Result<void> applied = platform::set_permission_bits(temporary.descriptor(), kept->permission_bits); !applied) {
-      return fail("保留原文件权限失败：" + applied.error());
-    }
+  bool replacement_keeps_all = true;
+  if (now) {
+    if (Result<void> refused = refuse_unwritable(destination); !refused) return refused.failure();
   }
+  if (kept) {
+    const std::optional<std::vector<platform::ExtendedAttribute>> attributes =
+        now ? platform::kept_extended_attributes(destination) : std::vector<platform::ExtendedAttribute>();
+    Result<bool> taken = platform::take_attributes(temporary.descriptor(), *kept,
+                                                   attributes.value_or(std::vector<platform::ExtendedAttribute>()));
+    if (!taken) return fail("保留原文件权限失败：" + taken.error());
+    replacement_keeps_all = attributes && taken.value();
+  }
+  if (now && !replacement_keeps_all) {
+    // The replacement would change the file's owner, group or attributes (another user's file
+    // in a shared folder, say): the file itself is rewritten instead, now that the new bytes
+    // are safely on the disk beside it.
+    if (Result<void> rewritten = platform::write_in_place(destination, *now, bytes); !rewritten) {
+      return fail("写入原文件失败：" + rewritten.error());
+    }
+    return *now;
+  }
+  Result<platform::FileStatus> written = platform::file_status(temporary.descriptor());
+  if (!written) return fail("同步临时文件失败：" + written.error());
   // Still open, so still locked, while it is moved: no clean-up can take it away in between.
   Result<void> replaced = platform::replace_file_atomically(temporary.path(), destination, folder_path);
   if (!replaced) return fail("无法原子替换原文件：" + replaced.error());
   temporary.mark_moved();
-  return {};
+  return written;
 }
 
 }  // namespace quillmere::documents

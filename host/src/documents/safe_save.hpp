@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_status.hpp"
 #include "util/result.hpp"
 
 namespace quillmere::documents {
@@ -16,13 +17,17 @@ inline constexpr int SAFE_SAVE_ATTEMPTS = 32;
 std::string safe_save_temp_name(std::string_view file_name, std::uint32_t process_id, std::uint64_t nanoseconds,
                                 int attempt);
 
-// Replaces destination with bytes (any length, also none), keeping the permission bits it has just
-// before the move; a destination whose permission bits do not let the user write it is refused,
-// never replaced. Until then the temporary file is readable by its owner only. Temporary files
+// Replaces destination with bytes (any length, also none), keeping the owner, group, permission
+// bits, access ACL and "user." extended attributes it has just before the move; a destination
+// the file system does not let the user write is refused, never replaced. Where the replacement
+// cannot take all of them (the user may not give a file away), the bytes, once safely on the
+// disk beside it, are written into the destination itself instead. Until then the temporary file
+// is readable by its owner only. Temporary files
 // that earlier saves of the same destination left behind (killed, say) are removed first, unless
 // a save still holds them. On failure the destination is as it was and no temporary file of this
-// call remains; once the move has happened the save has succeeded. The message is the one to show
-// the user.
-Result<void> safe_save(const std::string& destination, std::string_view bytes);
+// call remains (a failed rewrite in place puts the old bytes back where it could read them); once
+// the move has happened the save has succeeded. Gives the status of the file that now holds the
+// bytes; the message is the one to show the user.
+Result<platform::FileStatus> safe_save(const std::string& destination, std::string_view bytes);
 
 }  // namespace quillmere::documents

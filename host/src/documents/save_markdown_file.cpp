@@ -8,6 +8,7 @@
 #include "documents/path_policy.hpp"
 #include "documents/safe_save.hpp"
 #include "documents/sha256_digest.hpp"
+#include "documents/watched_file.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/file_status.hpp"
 
@@ -34,15 +35,30 @@ Result<std::string> save_target(const std::string& file_path) {
   return new_file_target(file_path);
 }
 
-// Armed before the write, so that the watch's reports about this very save find it.
-void arm_self_save_record(WatcherControl& watcher_state, const std::string& target, std::string_view bytes) {
+// Armed before the write, so that the watch's reports about this very save find it. False, and
+// nothing armed, when the save names the watched file but its path no longer leads to the file
+// the watch holds: that file is not written without the user's word.
+bool arm_self_save_record(WatcherControl& watcher_state, const std::string& file_path, const std::string& target,
+                          std::string_view bytes) {
   WatcherControl::Guard control = watcher_state.lock();
   // A poisoned record is left alone: the save goes on, and the watch may report it as a change.
-  if (control.poisoned()) return;
-  if (!control->watched_path || !paths_equal(*control->watched_path, target)) return;
+  if (control.poisoned()) return true;
+  if (const std::optional<std::string> entry = entry_path(file_path)) {
+    const std::optional<WatchedFileNow> now = watched_entry_now(*control, *entry);
+    if (now == WatchedFileNow::replaced || now == WatchedFileNow::elsewhere) return false;
+  }
+  if (!control->watched_path || !paths_equal(*control->watched_path, target)) return true;
   control->pending_save_path = target;
   control->expected_hash = sha256_digest(bytes);
   control->suppress_until = std::chrono::steady_clock::now() + SELF_SAVE_WINDOW;
+  return true;
+}
+
+// The saved file is the one the watch holds from now on.
+void hold_saved_file(WatcherControl& watcher_state, const std::string& target, const platform::FileStatus& saved) {
+  WatcherControl::Guard control = watcher_state.lock();
+  if (control.poisoned() || control->watched_path != target) return;
+  control->watched_file = saved;
 }
 
 }  // namespace
@@ -57,8 +73,13 @@ Result<void> save_markdown_file(const std::string& file_path, const std::string&
 
   Result<std::string> target = save_target(file_path);
   if (!target) return target.failure();
-  arm_self_save_record(watcher_state, target.value(), markdown_content);
-  return safe_save(target.value(), markdown_content);
+  if (!arm_self_save_record(watcher_state, file_path, target.value(), markdown_content)) {
+    return fail(std::string(PATH_LEADS_ELSEWHERE));
+  }
+  Result<platform::FileStatus> saved = safe_save(target.value(), markdown_content);
+  if (!saved) return saved.failure();
+  hold_saved_file(watcher_state, target.value(), saved.value());
+  return {};
 }
 
 }  // namespace quillmere::documents

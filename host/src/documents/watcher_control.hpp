@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_status.hpp"
 #include "platform/folder_watcher.hpp"
 #include "util/poisonable.hpp"
 
@@ -19,6 +20,7 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 struct WatcherControlRecord {
   std::unique_ptr<platform::FolderWatcher> watcher;
   std::optional<std::string> watched_path;  // canonical path of the watched file
+  std::optional<platform::FileStatus> watched_file;  // the file there when the watch began or after the last save
   std::optional<std::string> pending_save_path;
   std::optional<std::chrono::steady_clock::time_point> suppress_until;
   std::optional<Sha256Digest> expected_hash;

@@ -132,8 +132,11 @@ Result<std::string_view> CommandArguments::text(std::string_view key) {
   simdjson::ondemand::value& value = found.value();
   json_type type;
   std::string_view text;
-  if (value.type().get(type) || type != json_type::string || value.get_string().get(text))
+  if (value.type().get(type) || type != json_type::string)
     return invalid(key, "invalid type: " + found_description(value) + ", expected a string");
+  // A string whose escapes name no text (a lone surrogate, which JSON text can carry).
+  if (value.get_string().get(text))
+    return invalid(key, "invalid value: " + found_description(value) + ", expected a string of Unicode text");
   return text;
 }
 

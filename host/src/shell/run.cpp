@@ -1,11 +1,13 @@
 #include "shell/run.hpp"
 
+#include <glib.h>
 #include <pthread.h>
 
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "config/app_config.hpp"
 #include "documents/opened_file_state.hpp"
@@ -30,8 +32,30 @@ constexpr char VERSION_MESSAGE[] = "Quillmere 仅支持 Windows 10 或 Windows 1
 constexpr char RUNTIME_MESSAGE[] =
     "检测到 Microsoft Edge WebView2 Runtime 未安装或不可用。请重新运行 Quillmere 安装包完成修复。";
 
+// GLib's fatal errors (WebKit's when its web process cannot start, say) would end the process by
+// a trap with nothing recorded; like a panic, each is logged and ends the process with the
+// panic exit code. Other messages go where GLib sends them.
+GLogWriterOutput write_glib_message(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+  if ((level & (G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL)) == 0) return g_log_writer_default(level, fields, count, nullptr);
+  std::string file, line, domain, message;
+  for (gsize i = 0; i < count; ++i) {
+    if (fields[i].length != -1) continue;  // only text fields are of use here
+    const std::string_view key = fields[i].key;
+    std::string* slot = key == "CODE_FILE"     ? &file
+                        : key == "CODE_LINE"   ? &line
+                        : key == "GLIB_DOMAIN" ? &domain
+                        : key == "MESSAGE"     ? &message
+                                               : nullptr;
+    if (slot) *slot = static_cast<const char*>(fields[i].value);
+  }
+  const std::string location = file.empty() ? "a fatal GLib message" : file + ":" + line;
+  log_startup("未处理的启动错误：" + location + "\n" + (domain.empty() ? "" : domain + ": ") + message);
+  framework::end_process(framework::panic_exit_code);
+}
+
 void install_panic_hook() {
   set_panic_hook(startup_panic_hook);
+  g_log_set_writer_func(write_glib_message, nullptr, nullptr);
   // Anything else that escapes ends the process the way a panic does, after a log entry.
   std::set_terminate([] {
     log_startup("未处理的启动错误：uncaught exception");

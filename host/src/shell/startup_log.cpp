@@ -8,6 +8,7 @@
 
 #include "platform/app_data_folder.hpp"
 #include "platform/error_box.hpp"
+#include "platform/own_folder.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -28,11 +29,12 @@ long long seconds_since_1970() {
 std::string startup_log_path() { return log_folder() + "/startup.log"; }
 
 void log_startup(const std::string& message) {
-  std::error_code error;
+  // Both folders are this user's own, and the log no link, so that in the temporary folder no
+  // other user can read the entries or turn them to a file of theirs.
   const std::string folder = log_folder();
-  std::filesystem::create_directories(folder, error);
-  if (error) return;
-  const int fd = open(startup_log_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const std::filesystem::path program_folder = std::filesystem::path(folder).parent_path();
+  if (!platform::make_own_folder(program_folder.string()) || !platform::make_own_folder(folder)) return;
+  const int fd = open(startup_log_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return;
   const std::string entry = "[" + std::to_string(seconds_since_1970()) + "] " + message + "\n";
   // One write, so entries from several threads or processes do not interleave.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -83,22 +84,14 @@ class CurrentFolderChange {
   std::filesystem::path previous_;
 };
 
-// Runs body in a child process that permission bits bind even when the tests run as root: the
-// child drops the capabilities that let root read and search any folder. Gives body's text, or
-// what went wrong with the child.
-inline std::string run_bound_by_permission_bits(const std::function<std::string()>& body) {
+// The text that body gives in a child process of its own; what went wrong otherwise.
+inline std::string text_of_child(const std::function<std::string()>& body) {
   int ends[2];
   if (pipe(ends) != 0) return "no pipe";
   const pid_t child = fork();
   if (child == 0) {
     close(ends[0]);
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    std::string text = "cannot drop capabilities";
-    if (syscall(SYS_capget, &header, data) == 0) {
-      data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-      if (syscall(SYS_capset, &header, data) == 0) text = body();
-    }
+    const std::string text = body();
     const ssize_t ignored = write(ends[1], text.data(), text.size());
     (void)ignored;
     _exit(0);
@@ -111,6 +104,29 @@ inline std::string run_bound_by_permission_bits(const std::function<std::string(
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) ? text : "the child did not finish";
+}
+
+// Runs body in a child process that permission bits bind even when the tests run as root: the
+// child drops the capabilities that let root read, write and search any file. Gives body's text,
+// or what went wrong with the child.
+inline std::string run_bound_by_permission_bits(const std::function<std::string()>& body) {
+  return text_of_child([&]() -> std::string {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return "cannot drop capabilities";
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    if (syscall(SYS_capset, &header, data) != 0) return "cannot drop capabilities";
+    return body();
+  });
+}
+
+// Runs body as another user, with the given groups, in a child process (root only: the caller
+// skips otherwise). Users need no entry in /etc/passwd: the kernel knows them by number.
+inline std::string run_as_user(uid_t user, gid_t group, std::vector<gid_t> groups, const std::function<std::string()>& body) {
+  return text_of_child([&]() -> std::string {
+    if (setgroups(groups.size(), groups.data()) != 0 || setgid(group) != 0 || setuid(user) != 0) return "cannot become the user";
+    return body();
+  });
 }
 
 }  // namespace quillmere::documents_test

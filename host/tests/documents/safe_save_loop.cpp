@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
                                    quillmere::documents_test::kill_test_content(1)};
   if (write(STDOUT_FILENO, "s", 1) != 1) return 3;
   for (unsigned long round = 1;; ++round) {
-    quillmere::Result<void> saved = quillmere::documents::safe_save(target, contents[round % 2]);
+    auto saved = quillmere::documents::safe_save(target, contents[round % 2]);
     if (!saved) {
       std::fprintf(stderr, "%s\n", saved.error().c_str());
       return 1;

@@ -129,10 +129,12 @@ TEST_F(SaveMarkdownFileTest, saving_the_watched_file_arms_the_self_save_record) 
 TEST_F(SaveMarkdownFileTest, record_stays_armed_when_the_write_fails) {
   chmod((folder / "doc.md").c_str(), 0444);
   control.lock()->watched_path = folder.canonical() + "/doc.md";
-  Result<void> saved = save_markdown_file(folder / "doc.md", "new", control);
-  ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error(), "无法原子替换原文件：Permission denied (os error 13)");
-  EXPECT_EQ(control.lock()->expected_hash, sha256_digest("new"));
+  const std::string outcome = documents_test::run_bound_by_permission_bits([&]() -> std::string {
+    Result<void> saved = save_markdown_file(folder / "doc.md", "new", control);
+    if (saved) return "saved";
+    return control.lock()->expected_hash == sha256_digest("new") ? saved.error() : "record not armed";
+  });
+  EXPECT_EQ(outcome, "无法原子替换原文件：Permission denied (os error 13)");
 }
 
 TEST_F(SaveMarkdownFileTest, saving_another_file_leaves_the_record_as_it_was) {

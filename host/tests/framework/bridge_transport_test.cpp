@@ -136,3 +136,37 @@ TEST(BodyPieces, only_a_known_call_with_a_body_is_finished) {
 
 }  // namespace
 }  // namespace quillmere::framework
+
+namespace quillmere::framework {
+namespace {
+
+// A page that goes away in the middle of its calls leaves their pieces behind: 100 calls of one
+// 2 MiB piece each once kept 200 MB for good. Only the calls that most lately brought a piece are
+// kept, and a call still bringing pieces among abandoned ones is one of them.
+TEST(BodyPieces, calls_never_finished_are_bounded_and_a_live_call_is_kept) {
+  BodyPieces pieces;
+  const std::string live = framed("save_markdown_file", "{}", {{"markdownContent", "text"}});
+  const std::string abandoned = framed("parse_markdown", "{}", {{"markdownContent", std::string(2 << 20, 'x')}});
+  size_t live_sent = 0;
+  for (int call = 0; call < 100; ++call) {
+    const std::string piece = abandoned.substr(0, abandoned.size() - 1);
+    ASSERT_TRUE(pieces.add("abandoned-" + std::to_string(call), stream_of(piece).get(), piece.size()));
+    if (call % 4 == 0) {
+      ASSERT_TRUE(pieces.add("live", stream_of(live.substr(live_sent, 1)).get(), 1));
+      ++live_sent;
+    }
+  }
+  int finished = 0;
+  for (int call = 0; call < 100; ++call) {
+    if (pieces.finish("abandoned-" + std::to_string(call), stream_of(abandoned.substr(abandoned.size() - 1)).get(), 1))
+      ++finished;
+  }
+  EXPECT_EQ(finished, static_cast<int>(BodyPieces::MAX_CALLS_IN_PIECES) - 1);
+  const std::string rest = live.substr(live_sent);
+  const std::optional<BridgeMessage> message = pieces.finish("live", stream_of(rest).get(), rest.size());
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->texts.at(0).text, "text");
+}
+
+}  // namespace
+}  // namespace quillmere::framework

@@ -324,23 +324,26 @@ TEST(CommandArguments, byte_lists_take_integers_from_0_to_255_only) {
 }
 
 // A refused document once came back quoted whole, and the page showed a megabyte-long message.
-// JSON text cannot carry a lone surrogate as text, so a text holding one is refused.
+// JSON text can carry a lone surrogate, which is no Unicode text, so a string holding one is
+// refused as a value of the right type.
 TEST(CommandArguments, a_refused_value_is_quoted_up_to_80_characters_then_an_ellipsis) {
   const std::string surrogate = "\\ud800";  // six characters as written
   std::string accents;
   for (int i = 0; i < 100; ++i) accents += "é";
+  const std::string not_text = ", expected a string of Unicode text";
   struct Case {
     const char* name;
     std::string value;
-    std::string found;
+    std::string reason;
   };
   const Case cases[] = {
       {"80 characters are quoted whole", "\"" + surrogate + std::string(74, 'a') + "\"",
-       "string \"" + surrogate + std::string(74, 'a') + "\""},
+       "invalid value: string \"" + surrogate + std::string(74, 'a') + "\"" + not_text},
       {"a megabyte is cut", "\"" + surrogate + std::string(1 << 20, 'a') + "\"",
-       "string \"" + surrogate + std::string(74, 'a') + "…\""},
-      {"characters, not bytes", "\"" + surrogate + accents + "\"", "string \"" + surrogate + accents.substr(0, 148) + "…\""},
-      {"a long number", std::string(100, '9'), "integer `" + std::string(80, '9') + "…`"},
+       "invalid value: string \"" + surrogate + std::string(74, 'a') + "…\"" + not_text},
+      {"characters, not bytes", "\"" + surrogate + accents + "\"",
+       "invalid value: string \"" + surrogate + accents.substr(0, 148) + "…\"" + not_text},
+      {"a long number", std::string(100, '9'), "invalid type: integer `" + std::string(80, '9') + "…`, expected a string"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -348,8 +351,7 @@ TEST(CommandArguments, a_refused_value_is_quoted_up_to_80_characters_then_an_ell
     CommandArguments args("parse_markdown", payload);
     auto text = args.text("markdownContent");
     ASSERT_FALSE(text.ok());
-    EXPECT_EQ(text.error(), "invalid args `markdownContent` for command `parse_markdown`: invalid type: " + c.found +
-                                ", expected a string");
+    EXPECT_EQ(text.error(), "invalid args `markdownContent` for command `parse_markdown`: " + c.reason);
   }
 }
 

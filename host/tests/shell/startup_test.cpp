@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <regex>
 
 #include "shell/setup_app.hpp"
@@ -64,6 +70,54 @@ TEST_F(StartupLog, a_file_where_the_folder_should_be_is_silently_skipped) {
   std::ofstream(folder_ / "Quillmere/logs") << "not a folder";
   log_startup("lost");
   EXPECT_TRUE(fs::is_regular_file(folder_ / "Quillmere/logs"));
+}
+
+// In the temporary folder another user may have made the folders first or planted a link as the
+// log: the entries go nowhere rather than to them.
+TEST_F(StartupLog, folders_or_a_log_that_another_user_laid_out_receive_nothing) {
+  const fs::path target = folder_ / "theirs.txt";
+  struct Case {
+    const char* name;
+    std::function<bool()> plant;  // false: cannot be laid out here
+  };
+  const Case cases[] = {
+      {"the log a link to another file",
+       [&] {
+         fs::create_directories(folder_ / "Quillmere/logs");
+         fs::create_symlink(target, folder_ / "Quillmere/logs/startup.log");
+         return true;
+       }},
+      {"the logs folder a link", [&] {
+         fs::create_directories(folder_ / "Quillmere");
+         fs::create_directories(folder_ / "elsewhere");
+         fs::create_directory_symlink(folder_ / "elsewhere", folder_ / "Quillmere/logs");
+         return true;
+       }},
+      {"the program's folder made by another user", [&] {
+         fs::create_directories(folder_ / "Quillmere/logs");
+         return geteuid() == 0 && chown((folder_ / "Quillmere").c_str(), 1000, 1000) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_ / "Quillmere");
+    fs::remove_all(folder_ / "elsewhere");
+    std::ofstream(target) << "theirs\n";
+    if (!c.plant()) {
+      std::fprintf(stderr, "skipped %s: needs root\n", c.name);
+      continue;
+    }
+    log_startup("private");
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "theirs\n");
+    EXPECT_FALSE(fs::exists(folder_ / "elsewhere/startup.log"));
+    EXPECT_FALSE(fs::exists(folder_ / "Quillmere/logs/startup.log") && !fs::is_symlink(folder_ / "Quillmere/logs/startup.log"));
+  }
+  // Made by the program itself, the folders are the user's only.
+  fs::remove_all(folder_ / "Quillmere");
+  log_startup("mine");
+  EXPECT_EQ(fs::status(folder_ / "Quillmere").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_NE(log_text().find("mine"), std::string::npos);
 }
 
 TEST(FatalBox, text_names_the_log_with_the_folder_unexpanded) {
