@@ -11,7 +11,7 @@ import path from 'node:path';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { inPage, saveThroughDialog, startQuillmere } from './harness.mjs';
+import { eventually, inPage, saveThroughDialog, startQuillmere } from './harness.mjs';
 
 // A 1 x 1 PNG, the answer to every request the foreign host gets.
 const PIXEL = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
@@ -227,11 +227,12 @@ test('a hostile document in the page reaches none of its controls and loads noth
   await t.test('the link stays inside its box in the live preview', async () => {
     await driver.findElement(By.id('edit-btn')).click();
     await driver.wait(() => driver.executeScript(() => document.querySelector('#editor-preview h1') !== null), 10000);
-    // The narrowest editor leaves the preview wider than its box.
+    // The narrowest editor in a wide window leaves the preview wider than its box, scroll bar and all.
+    await driver.manage().window().setRect({ width: 1500, height: 800 });
     await driver.executeScript(() => document.getElementById('editor-resizer').focus());
     await driver.actions().sendKeys(Key.HOME).perform();
-    const { margin, hit } = await marginHit('.editor-preview-scroll');
-    assert.ok(margin > 8, `margin ${margin}`);
+    const { margin, hit } = await eventually(() => marginHit('.editor-preview-scroll'), (found) => found.margin > 100);
+    assert.ok(margin > 100, `margin ${margin}`);
     assert.equal(hit, 'editor-preview-scroll');
   });
   await t.test('in the editor the page\'s own status, count, name, button and menus answer', async () => {
