@@ -22,8 +22,9 @@ function drawingFramePolicy() {
 }
 
 function openDrawingFrame() {
-  drawingFrameLoad ??= new Promise((resolve) => {
-    const frame = document.createElement('iframe');
+  if (drawingFrameLoad) return drawingFrameLoad;
+  const frame = document.createElement('iframe');
+  drawingFrameLoad = new Promise((resolve) => {
     frame.className = 'diagram-drawing-frame';
     frame.tabIndex = -1;
     frame.setAttribute('aria-hidden', 'true');
@@ -35,7 +36,8 @@ function openDrawingFrame() {
     drawingDocument = frameWindow.document;
     return loadLocalScript(MERMAID_SCRIPT, () => (Object.hasOwn(frameWindow, 'mermaid') ? frameWindow.mermaid : undefined), drawingDocument);
   }).catch((error) => {
-    // The next document with a diagram tries again.
+    // The next document with a diagram tries again, in a new frame.
+    frame.remove();
     drawingFrameLoad = null;
     throw error;
   });
