@@ -164,10 +164,10 @@ const REMOVED_LOADS = [
   ['diagram-font', (url) => `\`\`\`mermaid\n%%{init: {"fontFamily": "x;background-image:url(${url})"}}%%\ngraph TD\n  C --> D\n\`\`\``],
 ];
 
-// Page elements a document's footnote labels take the ids of.
+// Editor elements, after the reading view in the page, whose ids a document's footnote labels take.
 const PAGE_IDS = [
   'save-status', 'save-markdown-btn', 'editor-character-count', 'editor-file-name', 'editor-textarea',
-  'format-heading-menu', 'format-more-menu', 'recent-files-btn', 'highlight-theme-light', 'print-styles',
+  'format-heading-menu', 'format-more-menu',
 ];
 
 test('a hostile document in the page reaches none of its controls and loads nothing it loses', async (t) => {
