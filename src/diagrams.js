@@ -1,8 +1,8 @@
 import { LARGE_DOCUMENT_THRESHOLD } from '/editor-safety.js';
 import { documentState } from '/document-state.js';
-import { loadLocalScript, scriptGlobal } from '/page-shell.js';
+import { loadLocalScript } from '/page-shell.js';
 import { textElement } from '/reading-view.js';
-import { sanitizeDiagram } from '/sanitiser.js';
+import { escapeHtml, sanitizeDiagram } from '/sanitiser.js';
 import { nextTask } from '/sliced-drawing.js';
 
 const MERMAID_SCRIPT = '/vendor/mermaid.min.js';
@@ -10,6 +10,39 @@ const MERMAID_SCRIPT = '/vendor/mermaid.min.js';
 let mermaidInitialized = false;
 // The diagram library as its script defined it; null until the first document with a diagram.
 let mermaid = null;
+// The document mermaid draws in, and its loading; null until the first diagram.
+let drawingDocument = null;
+let drawingFrameLoad = null;
+
+// mermaid lays a diagram out in its document, labels and theme rules included, before its
+// result is cleaned: in the page an image or a style there would be fetched at once. It runs
+// in a frame of its own whose policy lets the frame load nothing but the library itself.
+function drawingFramePolicy() {
+  return `default-src 'none'; script-src ${new URL(MERMAID_SCRIPT, location.href).href}; style-src 'unsafe-inline'`;
+}
+
+function openDrawingFrame() {
+  if (drawingFrameLoad) return drawingFrameLoad;
+  const frame = document.createElement('iframe');
+  drawingFrameLoad = new Promise((resolve) => {
+    frame.className = 'diagram-drawing-frame';
+    frame.tabIndex = -1;
+    frame.setAttribute('aria-hidden', 'true');
+    const policy = escapeHtml(drawingFramePolicy());
+    frame.srcdoc = `<!DOCTYPE html><html><head><meta http-equiv="Content-Security-Policy" content="${policy}"></head><body></body></html>`;
+    frame.addEventListener('load', () => resolve(frame.contentWindow), { once: true });
+    document.body.appendChild(frame);
+  }).then((frameWindow) => {
+    drawingDocument = frameWindow.document;
+    return loadLocalScript(MERMAID_SCRIPT, () => (Object.hasOwn(frameWindow, 'mermaid') ? frameWindow.mermaid : undefined), drawingDocument);
+  }).catch((error) => {
+    // The next document with a diagram tries again, in a new frame.
+    frame.remove();
+    drawingFrameLoad = null;
+    throw error;
+  });
+  return drawingFrameLoad;
+}
 
 // -- Diagrams ----------------------------------------------------------------------
 
@@ -60,8 +93,8 @@ function diagramErrorBox(source, error) {
 
 // mermaid leaves its scratch element in the body when a drawing fails.
 function removeDiagramScratch(id) {
-  document.getElementById(id)?.remove();
-  document.getElementById('d' + id)?.remove();
+  drawingDocument.getElementById(id)?.remove();
+  drawingDocument.getElementById('d' + id)?.remove();
 }
 
 // mermaid caps a diagram at its natural width with an inline style that the diagram
@@ -97,7 +130,7 @@ export async function processMermaidDiagrams(blocks, firstIndex, isCurrent) {
   if (documentState.rawMarkdown.length >= LARGE_DOCUMENT_THRESHOLD) return;
   if (blocks.length === 0) return;
   try {
-    mermaid = await loadLocalScript(MERMAID_SCRIPT, () => scriptGlobal('mermaid'));
+    mermaid = await openDrawingFrame();
   } catch (error) {
     console.error('Mermaid could not be loaded:', error);
     return;

@@ -21,8 +21,14 @@ const EDITOR_SCROLL_SYNC_STORAGE_KEY = 'quillmere_editorScrollSync';
 const LEAVE_EDITOR_QUESTION = '离开编辑器前要先保存修改吗？';
 const SPLIT_KEY_STEP = 2;
 
-// The module runs after the document has been parsed, so the editor's elements exist.
+// The module runs after the page has been parsed and before any document is shown, so these
+// are the page's own elements: an id in a document (a footnote's, say) never stands in for one.
 const editModeContainer = document.getElementById('edit-mode-container');
+const editorTextHost = document.getElementById('editor-textarea');
+export const editorFileName = document.getElementById('editor-file-name');
+const saveStatus = document.getElementById('save-status');
+const characterCount = document.getElementById('editor-character-count');
+export const saveMarkdownButton = document.getElementById('save-markdown-btn');
 // The editor's text pane, its element that stands for a text area and its scroll box; made
 // once the window shows (or on an earlier entry into the editor), since its modules are as
 // large as the rest of the page together and would hold up the window's first showing.
@@ -130,9 +136,8 @@ export function restoreEditorHistory(direction) {
 // -- Editor state ------------------------------------------------------------------
 
 export function updateSaveStatus(text, state = 'saved') {
-  const status = document.getElementById('save-status');
-  status.textContent = text;
-  status.dataset.state = state;
+  saveStatus.textContent = text;
+  saveStatus.dataset.state = state;
 }
 
 function cleanEditorDoc() {
@@ -147,10 +152,10 @@ function cleanEditorDoc() {
 export function updateEditorState() {
   const text = editorText.doc();
   setDirty(!text.eq(cleanEditorDoc()));
-  document.getElementById('editor-character-count').textContent =
+  characterCount.textContent =
     `${text.length.toLocaleString(document.documentElement.lang)} 个字符`;
   // A new document can always be saved, even unchanged.
-  document.getElementById('save-markdown-btn').disabled = !documentState.isDirty && documentState.filePath !== null;
+  saveMarkdownButton.disabled = !documentState.isDirty && documentState.filePath !== null;
   if (documentState.isDirty) updateSaveStatus('有未保存的修改', 'unsaved');
   else if (documentState.filePath !== null) updateSaveStatus('已保存');
   else updateSaveStatus('尚未保存到磁盘');
@@ -211,7 +216,7 @@ function scrollEditorPanesToTop() {
 export function loadEditorText() {
   editorTextLoad ??= import('/editor-text-view.js').then((module) => {
     editorTextOf = module.editorTextOf;
-    editorText = module.createEditorTextView(document.getElementById('editor-textarea'), {
+    editorText = module.createEditorTextView(editorTextHost, {
       id: 'editor-textarea',
       label: 'Markdown文件',
       placeholderText: '开始编写 Markdown…',
@@ -231,7 +236,7 @@ export async function enterEditMode() {
   lastScrollSource = editorScroller;
   editorText.setText(cleanEditorDoc(), 0, 0);
   editorScroller.scrollTop = 0;
-  document.getElementById('editor-file-name').textContent = documentState.title;
+  editorFileName.textContent = documentState.title;
   velloquin.style.display = 'none';
   editModeContainer.style.display = 'flex';
   editButton.textContent = '完成';

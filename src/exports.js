@@ -140,9 +140,11 @@ async function printToPdf() {
   joinWaitingParts(markdownContent);
   putBackStaleSearchMarks();
   const zoomBeforePrint = currentZoomLevel;
+  // Held, not looked up by its id again, which a document's element may carry too.
+  let printStyles = null;
   try {
     if (zoomBeforePrint !== 100) updateZoomLevel(100);
-    const printStyles = textElement('style', '', PRINT_STYLES);
+    printStyles = textElement('style', '', PRINT_STYLES);
     printStyles.id = 'print-styles';
     document.head.appendChild(printStyles);
     window.print();
@@ -151,7 +153,7 @@ async function printToPdf() {
   } finally {
     // Also after a failed print, so that the reader gets the zoom back.
     setTimeout(() => {
-      document.getElementById('print-styles')?.remove();
+      printStyles?.remove();
       if (zoomBeforePrint !== 100) updateZoomLevel(zoomBeforePrint);
     }, PRINT_SETTLE_MS);
   }

@@ -9,7 +9,7 @@ import { enterEditMode } from '/editor.js';
 import { hideSearchDialog, hideZoomControls, isSearchDialogVisible } from '/find-and-zoom.js';
 import {
   callHostCommand, chooseOpenPath, editButton, exportButtonGroup,
-  hostBridge, markdownContent, messageOf, scriptGlobal, setPageTitle, showMessage, velloquin,
+  hostBridge, markdownContent, messageOf, setPageTitle, showMessage, velloquin,
   welcomeScreen,
 } from '/page-shell.js';
 import {
@@ -28,6 +28,10 @@ export const MARKDOWN_FILTERS = [{ name: 'Markdown 文档', extensions: MARKDOWN
 const DROP_REFUSAL = '请拖入 Markdown 文件（.md、.markdown、.mdown 或 .mkd）。';
 const NEW_DOCUMENT_QUESTION = '当前修改尚未保存，确定要新建 Markdown 文档吗？';
 const NEW_DOCUMENT_TITLE = '未命名.md';
+
+// The page's own, found before any document is shown.
+const recentFilesButton = document.getElementById('recent-files-btn');
+const pageSplitButtons = [...document.querySelectorAll('.split-button')];
 
 let recentFilesDropdown = null;
 let isRecentFilesVisible = false;
@@ -189,12 +193,6 @@ export function clearRecentFiles() {
 
 // -- Recent-files drop-down --------------------------------------------------------
 
-// File names reach the page from outside; they are sanitised and still set as text.
-function displayText(text) {
-  const value = String(text);
-  return scriptGlobal('DOMPurify')?.sanitize(value) ?? value;
-}
-
 function dropdownButton(className, text, tooltip, onClick) {
   const button = textElement('button', className, text);
   button.type = 'button';
@@ -217,9 +215,10 @@ function recentFileRow(entry) {
   row.dataset.path = encodeURIComponent(entry.path);
   const content = document.createElement('div');
   content.className = 'recent-file-content';
-  const name = textElement('div', 'recent-file-name', displayText(entry.name));
-  name.title = displayText(entry.path);
-  content.append(name, textElement('div', 'recent-file-path', displayText(entry.path)));
+  // Set as text, never parsed: a name shows exactly as it is, "<" and "&" included.
+  const name = textElement('div', 'recent-file-name', entry.name);
+  name.title = entry.path;
+  content.append(name, textElement('div', 'recent-file-path', entry.path));
   const remove = dropdownButton('recent-file-remove', '×', '从列表中移除', (event) => {
     // The row is rebuilt under the click, which must not count as a click elsewhere.
     event.stopPropagation();
@@ -245,7 +244,7 @@ function hideRecentFilesOnOutsideClick(event) {
   if (!isRecentFilesVisible) return;
   const target = event.target;
   if (recentFilesDropdown.contains(target)) return;
-  if (target instanceof Element && target.closest('#recent-files-btn, .split-button')) return;
+  if ([recentFilesButton, ...pageSplitButtons].some((button) => button.contains(target))) return;
   hideRecentFiles();
 }
 
@@ -276,7 +275,7 @@ export function showRecentFiles() {
   const dropdown = recentFilesDropdown;
   isRecentFilesVisible = true;
   dropdown.style.display = 'block';
-  const anchor = document.getElementById('recent-files-btn').getBoundingClientRect();
+  const anchor = recentFilesButton.getBoundingClientRect();
   dropdown.style.top = `${anchor.bottom + 5}px`;
   dropdown.style.left = `${anchor.right}px`;
   // Its width is known only after layout; then its right edge meets the button's.

@@ -11,6 +11,8 @@ import {
 
 const formatToolbar = document.getElementById('editor-format-toolbar');
 const formatMenuTriggers = [...formatToolbar.querySelectorAll('[aria-haspopup="menu"]')];
+// Each trigger's menu, found while the page holds no document, whose ids could stand in for them.
+const formatMenus = new Map(formatMenuTriggers.map((trigger) => [trigger, document.getElementById(trigger.getAttribute('aria-controls'))]));
 
 // The text area's selection as it was when the user reached for the toolbar, which
 // takes the focus away from it.
@@ -39,7 +41,7 @@ function rememberEditorSelection() {
 }
 
 function formatMenuOf(trigger) {
-  return document.getElementById(trigger.getAttribute('aria-controls'));
+  return formatMenus.get(trigger);
 }
 
 function closeFormatMenus() {

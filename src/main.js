@@ -4,8 +4,8 @@
 import { shortcutActions } from '/keyboard-shortcuts.js';
 import { documentState } from '/document-state.js';
 import {
-  initializeEditorResizer, loadEditorText, redoEditButton, restoreEditorHistory, toggleEditMode,
-  undoEditButton,
+  initializeEditorResizer, loadEditorText, redoEditButton, restoreEditorHistory, saveMarkdownButton,
+  toggleEditMode, undoEditButton,
 } from '/editor.js';
 import { findExportMenu, wireExportMenu } from '/exports.js';
 import {
@@ -151,7 +151,7 @@ async function initializePage() {
   document.getElementById('open-file-btn').addEventListener('click', openFile);
   document.getElementById('recent-files-btn').addEventListener('click', showRecentFiles);
   editButton.addEventListener('click', toggleEditMode);
-  document.getElementById('save-markdown-btn').addEventListener('click', saveMarkdown);
+  saveMarkdownButton.addEventListener('click', saveMarkdown);
   document.getElementById('close-editor-btn').addEventListener('click', toggleEditMode);
   undoEditButton.addEventListener('click', () => restoreEditorHistory(-1));
   redoEditButton.addEventListener('click', () => restoreEditorHistory(1));

@@ -54,14 +54,15 @@ export function scriptGlobal(name) {
 const scriptLoads = new Map();
 
 // isReady gives what the script provides (the library) once it has run, else a false value;
-// the load resolves to that, and callers keep it rather than reading the window again.
-export function loadLocalScript(path, isReady) {
+// the load resolves to that, and callers keep it rather than reading the window again. The
+// script runs in `into`, the page's document unless a frame's is given.
+export function loadLocalScript(path, isReady, into = document) {
   const ready = isReady();
   if (ready) return Promise.resolve(ready);
   const known = scriptLoads.get(path);
   if (known) return known;
   const load = new Promise((resolve, reject) => {
-    const script = document.createElement('script');
+    const script = into.createElement('script');
     script.src = path;
     script.async = true;
     script.addEventListener('load', () => {
@@ -70,7 +71,7 @@ export function loadLocalScript(path, isReady) {
       else reject(new Error('组件未就绪：' + path));
     });
     script.addEventListener('error', () => reject(new Error('组件加载失败：' + path)));
-    document.head.appendChild(script);
+    into.head.appendChild(script);
   }).catch((error) => {
     // Forget the failure so that the next call tries again.
     scriptLoads.delete(path);

@@ -209,7 +209,8 @@ export function leaveForAnotherDocument() {
   leaveEditMode();
 }
 
-function showDocumentControls() {
+// What the header offers for a document with a file or content: edit, zoom and export.
+export function showDocumentControls() {
   exportButtonGroup.style.display = 'inline-flex';
   editButton.style.display = 'inline-flex';
   showZoomControls();

@@ -4,13 +4,13 @@ import {
   documentState, markSaved, setDirty, setExternalConflict,
 } from '/document-state.js';
 import {
-  editorText, enterEditMode, updateEditorState, updateSaveStatus,
+  editorFileName, editorText, enterEditMode, saveMarkdownButton, updateEditorState, updateSaveStatus,
 } from '/editor.js';
 import { addToRecentFiles, MARKDOWN_FILTERS } from '/files.js';
 import {
   callHostCommand, chooseSavePath, messageOf, setPageTitle, showMessage, showThreeChoiceDialog,
 } from '/page-shell.js';
-import { loadMarkdownFile, refreshReadingViewLater } from '/reading-view.js';
+import { loadMarkdownFile, refreshReadingViewLater, showDocumentControls } from '/reading-view.js';
 
 // ===================================================================================
 // Saving and outside changes
@@ -84,13 +84,16 @@ export async function persistMarkdownFile(filePath, { watchAgain = false } = {})
   markSaved(filePath, markdownText, savedDoc);
   const isWatched = (!watchAgain && isSameFilePath(previousPath, filePath)) || (await startWatchingFile(filePath));
 
-  document.getElementById('editor-file-name').textContent = documentState.title;
+  editorFileName.textContent = documentState.title;
   setDirty(false);
   setPageTitle(documentState.title);
   if (isWatched) updateSaveStatus('刚刚保存', 'saved');
   else updateSaveStatus('已保存，但文件监控启动失败', 'error');
-  document.getElementById('save-markdown-btn').disabled = true;
+  saveMarkdownButton.disabled = true;
   addToRecentFiles(filePath, documentState.title);
+  // A new document's first save gives it a file: the reading view then offers what it
+  // offers for an opened one.
+  showDocumentControls();
   refreshReadingViewLater(markdownText);
   // Text typed while the host was writing is not saved yet.
   if (editorText.doc() !== savedDoc) updateEditorState();

@@ -109,7 +109,9 @@ function fillSlice(drawing, box, view, shown, deadline) {
   let runDepth = 0;
   const flush = () => {
     if (run.length === 0) return;
-    const holder = document.createElement('div');
+    // Cleaned in the parser's document, which loads nothing: in the page, an image's sources
+    // would be fetched as soon as the node arrived, before the sanitiser removed them.
+    const holder = run[0].ownerDocument.createElement('div');
     if (drawing.leadingWhitespace && runDepth === 0) {
       holder.append(drawing.leadingWhitespace);
       drawing.leadingWhitespace = '';

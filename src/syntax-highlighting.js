@@ -23,11 +23,14 @@
     window.highlightJsReady = true;
 
     const darkScheme = window.matchMedia('(prefers-color-scheme: dark)');
+    // Found before any document is shown, whose ids could stand in for them later.
+    const lightLink = document.getElementById('highlight-theme-light');
+    const darkLink = document.getElementById('highlight-theme-dark');
     // The sheets themselves are switched, not their link elements: a disabled link drops its
     // sheet, and the HTML export copies the light colours whatever the scheme on screen.
     window.updateHighlightTheme = function () {
-      const light = document.getElementById('highlight-theme-light')?.sheet;
-      const dark = document.getElementById('highlight-theme-dark')?.sheet;
+      const light = lightLink?.sheet;
+      const dark = darkLink?.sheet;
       if (light) light.disabled = darkScheme.matches;
       if (dark) dark.disabled = !darkScheme.matches;
     };

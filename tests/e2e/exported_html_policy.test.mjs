@@ -9,9 +9,9 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
-import { By } from 'selenium-webdriver';
+import { By, Key } from 'selenium-webdriver';
 
-import { inPage, saveThroughDialog, startQuillmere } from './harness.mjs';
+import { eventually, inPage, saveThroughDialog, startQuillmere } from './harness.mjs';
 
 // A 1 x 1 PNG, the answer to every request the foreign host gets.
 const PIXEL = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
@@ -133,4 +133,135 @@ test('an exported hostile document fetches nothing from a foreign host and keeps
     await openInChromium(unguarded, app.scratch);
     for (const [name] of HOSTILE_FORMS) assert.ok(foreign.requests.includes(`/${name}`), `${name} is fetched`);
   });
+});
+
+// -- In the page: a hostile document acts on nothing but its own box ---------------------------
+
+// A named pipe stands for a local file: a reader's open waits for a writer, so a writer that
+// may open it without waiting shows that something began to load it.
+function makePipe(folder, name) {
+  const pipe = path.join(folder, name);
+  execFileSync('mkfifo', [pipe]);
+  return pipe;
+}
+
+function pipeIsBeingRead(pipe) {
+  try {
+    fs.closeSync(fs.openSync(pipe, fs.constants.O_WRONLY | fs.constants.O_NONBLOCK));
+    return true;
+  } catch (error) {
+    if (error.code === 'ENXIO') return false;
+    throw error;
+  }
+}
+
+// Each names a file only where the sanitiser removes it: in the page no load may start.
+const REMOVED_LOADS = [
+  ['srcset', (url) => `<img alt="srcset" src="data:," srcset="${url} 1x">`],
+  ['picture', (url) => `<picture><source srcset="${url}"><img alt="picture" src="data:,"></picture>`],
+  // mermaid's own output, cleaned by the diagram sanitiser, which drops its style element.
+  ['diagram-theme', (url) => `\`\`\`mermaid\n%%{init: {"themeCSS": ".node rect { mask: url(${url}#m); }"}}%%\ngraph TD\n  A --> B\n\`\`\``],
+  ['diagram-font', (url) => `\`\`\`mermaid\n%%{init: {"fontFamily": "x;background-image:url(${url})"}}%%\ngraph TD\n  C --> D\n\`\`\``],
+];
+
+// Editor elements, after the reading view in the page, whose ids a document's footnote labels take.
+const PAGE_IDS = [
+  'save-status', 'save-markdown-btn', 'editor-character-count', 'editor-file-name', 'editor-textarea',
+  'format-heading-menu', 'format-more-menu',
+];
+
+test('a hostile document in the page reaches none of its controls and loads nothing it loses', async (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-hostile-page-'));
+  const pipes = Object.fromEntries(REMOVED_LOADS.map(([name]) => [name, makePipe(folder, name)]));
+  // Drawn after every removed form, by an image the sanitiser keeps: once it is being read, the
+  // forms before it would have started theirs.
+  const sentinel = makePipe(folder, 'sentinel');
+  const overlay = '<a href="https://example.com/overlay" style="position:fixed;left:0;top:0;width:100vw;height:100vh;'
+    + 'z-index:2147483647;opacity:0;display:block">&nbsp;</a>';
+  const documentPath = path.join(folder, 'hostile.md');
+  fs.writeFileSync(documentPath, [
+    '# Hostile',
+    '',
+    overlay,
+    '',
+    ...REMOVED_LOADS.flatMap(([name, form]) => [form(`file://${pipes[name]}`), '']),
+    `<img alt="sentinel" src="file://${sentinel}">`,
+    '',
+    PAGE_IDS.map((id) => `text[^${id}]`).join(' '),
+    '',
+    ...PAGE_IDS.flatMap((id) => [`[^${id}]: FAKE ${id}`, '']),
+  ].join('\n'));
+  // Opened at launch, the document is in the page before the editor's modules have loaded.
+  const app = await startQuillmere({ args: [documentPath] });
+  t.after(async () => {
+    await app.driver.executeScript(() => { hostBridge.destroyMainWindow(); }).catch(() => {});
+    await app.stop();
+  });
+  const { driver } = app;
+  await driver.wait(() => driver.executeScript(() => document.querySelector('#markdown-content h1')?.textContent === 'Hostile'), 15000);
+
+  await t.test('a file named only in a removed attribute or a diagram\'s theme is never opened', async () => {
+    const deadline = Date.now() + 15000;
+    while (!pipeIsBeingRead(sentinel) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(pipeIsBeingRead(sentinel), true, 'the kept image is loaded');
+    await driver.wait(() => driver.executeScript(() => document.querySelectorAll('.mermaid-diagram-container svg').length === 2), 10000);
+    const opened = REMOVED_LOADS.map(([name]) => name).filter((name) => pipeIsBeingRead(pipes[name]));
+    assert.deepEqual(opened, []);
+  });
+
+  // Where a click lands in the view's free margin right of the document's box.
+  const marginHit = (viewSelector) => driver.executeScript((viewSelector) => {
+    const view = document.querySelector(viewSelector);
+    const box = view.querySelector('.content').getBoundingClientRect();
+    const bounds = view.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.right + 4, (bounds.top + bounds.bottom) / 2);
+    return { margin: Math.round(view.clientWidth + bounds.left - box.right), hit: hit?.closest('a') ? 'the document\'s link' : hit?.className ?? null };
+  }, viewSelector);
+
+  await t.test('the document\'s full-window link stays inside its box in the reading view', async () => {
+    const { margin, hit } = await marginHit('#velloquin');
+    assert.ok(margin > 8, `margin ${margin}`);
+    assert.equal(hit, 'viewer');
+  });
+
+  await t.test('the link stays inside its box in the live preview', async () => {
+    await driver.findElement(By.id('edit-btn')).click();
+    await driver.wait(() => driver.executeScript(() => document.querySelector('#editor-preview h1') !== null), 10000);
+    // The narrowest editor in a wide window leaves the preview wider than its box, scroll bar and all.
+    await driver.manage().window().setRect({ width: 1500, height: 800 });
+    await driver.executeScript(() => document.getElementById('editor-resizer').focus());
+    await driver.actions().sendKeys(Key.HOME).perform();
+    const { margin, hit } = await eventually(() => marginHit('.editor-preview-scroll'), (found) => found.margin > 100);
+    assert.ok(margin > 100, `margin ${margin}`);
+    assert.equal(hit, 'editor-preview-scroll');
+  });
+  await t.test('in the editor the page\'s own status, count, name, button and menus answer', async () => {
+    await driver.findElement(By.css('.editor-pane #editor-textarea')).sendKeys(' typed');
+    await driver.findElement(By.id('format-heading-btn')).click();
+    const state = await driver.executeScript((ids) => {
+      const own = (id) => [...document.querySelectorAll(`[id="${id}"]`)].find((element) => !element.closest('.content'));
+      const documentText = (id) => document.querySelector(`#markdown-content [id="${id}"]`)?.textContent ?? null;
+      return {
+        status: own('save-status').textContent,
+        title: document.title,
+        name: own('editor-file-name').textContent,
+        saveEnabled: !own('save-markdown-btn').disabled,
+        headingMenuOpen: !own('format-heading-menu').hidden,
+        editorInPane: own('editor-textarea').closest('.editor-pane') !== null,
+        count: /^[\d,]+ 个字符$/.test(own('editor-character-count').textContent),
+        changedNotes: ids.filter((id) => !documentText(id)?.includes(`FAKE ${id}`)),
+      };
+    }, PAGE_IDS);
+    assert.deepEqual(state, {
+      status: '有未保存的修改',
+      title: '* Quillmere - hostile.md',
+      name: 'hostile.md',
+      saveEnabled: true,
+      headingMenuOpen: true,
+      editorInPane: true,
+      count: true,
+      changedNotes: [],
+    });
+  });
+
 });
