@@ -8,10 +8,7 @@ import path from 'node:path';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { eventually, inPage, openNativeWindow, startQuillmere, typeChosenPath, writeDocuments } from './harness.mjs';
-
-const load = (driver, file) => inPage(driver,
-  `return (await import('/main.js')).loadMarkdownFile(args[0], { skipDirtyPrompt: true });`, file);
+import { eventually, inPage, loadDocument, openNativeWindow, startQuillmere, typeChosenPath, writeDocuments } from './harness.mjs';
 
 async function startVisible(t) {
   const app = await startQuillmere();
@@ -33,7 +30,7 @@ test('recent names and a new document\'s first save', async (t) => {
   const { driver } = await startVisible(t);
 
   await t.test('a recent entry shows its name and path exactly as they are', async () => {
-    for (const file of Object.values(files)) assert.deepEqual(await load(driver, file), { value: true });
+    for (const file of Object.values(files)) assert.equal(await loadDocument(driver, file, { skipDirtyPrompt: true }), true);
     await driver.findElement(By.id('recent-files-btn')).click();
     const rows = await driver.executeScript(() => [...document.querySelectorAll('.recent-file-item')].map((row) => ({
       name: row.querySelector('.recent-file-name').textContent,
@@ -82,7 +79,7 @@ test('a sequence diagram is drawn as mermaid draws it: names centred in their bo
     'sequence.md': '# Sequence\n\n```mermaid\nsequenceDiagram\n    Alice->>Bob: Hello Bob, how are you?\n    Bob-->>Alice: Fine, thanks\n```\n',
   });
   const { driver } = await startVisible(t);
-  assert.deepEqual(await load(driver, files['sequence.md']), { value: true });
+  assert.equal(await loadDocument(driver, files['sequence.md'], { skipDirtyPrompt: true }), true);
   const actors = await driver.executeScript(() => [...document.querySelectorAll('.mermaid-diagram-container g')]
     .filter((group) => group.querySelector(':scope > rect.actor') && group.querySelector(':scope > text.actor'))
     .map((group) => {
@@ -111,7 +108,7 @@ test('at a 20% split with a seven-digit count the pane label shortens with an el
   const files = writeDocuments({ 'long.md': line.repeat(Math.ceil(1_000_000 / line.length)) });
   const { driver } = await startVisible(t);
   await driver.manage().setTimeouts({ script: 60000 });
-  assert.deepEqual(await load(driver, files['long.md']), { value: true });
+  assert.equal(await loadDocument(driver, files['long.md'], { skipDirtyPrompt: true }), true);
   await driver.findElement(By.id('edit-btn')).click();
   await eventually(() => driver.executeScript(() => document.getElementById('edit-mode-container').style.display), (shown) => shown === 'flex', 30000);
   // Entering the editor ends by focusing its text, which may come after the divider took the focus.
