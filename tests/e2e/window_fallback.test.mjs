@@ -35,8 +35,8 @@ test('a window the page never shows is shown after 10 seconds, with a log entry'
   // fallback's log entry. Both come at least 10 s after the program started, so after `started`.
   let loggedEarly = false;
   while (Date.now() - started < 20000 && visibleWindows(program.pid) === '') {
-    const before = Date.now() - started;
-    if (fs.existsSync(log) && before < 10000) loggedEarly = true;
+    const sinceStart = Date.now() - started;
+    if (fs.existsSync(log) && sinceStart < 10000) loggedEarly = true;
     await sleep(200);
   }
   const elapsed = Date.now() - started;
