@@ -47,8 +47,10 @@ test('links and temporary pages are handed to the default handler', async (t) =>
     for (const [url, message] of cases) {
       assert.deepEqual(await call('open_external_url', { url }), { rejected: message });
     }
-    await sleep(500);
-    assert.deepEqual(readRecordedUrls(browser), ['http://example.com/b']);
+    // A link handed over after them is the sentinel: none of them came before it.
+    assert.deepEqual(await call('open_external_url', { url: 'https://example.com/after-refusals' }), { value: null });
+    await waitUntil(() => readRecordedUrls(browser).length > 1, 10000, 'the link after the refusals');
+    assert.deepEqual(readRecordedUrls(browser), ['http://example.com/b', 'https://example.com/after-refusals']);
   });
 
   await t.test('two pages at once get their own files, which exist for the handler and go away', async () => {

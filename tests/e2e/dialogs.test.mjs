@@ -7,25 +7,16 @@ import os from 'node:os';
 import path from 'node:path';
 
 import {
-  inPage, keys, openNativeWindow, startQuillmere, typeChosenPath, visibleWindows,
+  eventually, inPage, openNativeWindow, pressUntilClosed, startQuillmere, typeChosenPath, visibleWindows, windowClosed,
 } from './harness.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Runs the script that opens a dialog and gives the dialog's window.
-function openDialog(driver, script) {
-  return openNativeWindow(() => driver.executeScript(script), { timeoutMs: 10000, settleMs: 300 });
+// Runs the script that opens a dialog and gives the dialog's window; a box is answered with
+// pressUntilClosed, a file chooser is given time to settle before it is typed into.
+function openDialog(driver, script, { chooser = false } = {}) {
+  return openNativeWindow(() => driver.executeScript(script), { timeoutMs: 10000, ...(chooser ? {} : { settleMs: 0 }) });
 }
 
-async function answer(driver) {
-  const deadline = Date.now() + 5000;
-  while (Date.now() < deadline) {
-    const value = await driver.executeScript('return window.dialogAnswer;');
-    if (value !== 'pending') return value;
-    await sleep(100);
-  }
-  return 'pending';
-}
+const answer = (driver) => eventually(() => driver.executeScript('return window.dialogAnswer;'), (value) => value !== 'pending', 5000);
 
 test('native dialogs', async (t) => {
   const app = await startQuillmere();
@@ -37,12 +28,11 @@ test('native dialogs', async (t) => {
     const box = await openDialog(driver, `window.returnedAtOnce = hostBridge.showMessageDialog('Saved') === undefined;`);
     assert.equal(await driver.executeScript('return window.returnedAtOnce;'), true);
     assert.equal(execFileSync('xdotool', ['getwindowname', box], { encoding: 'utf8' }).trim(), 'Quillmere');
-    keys(box, 'Return');
+    assert.equal(await pressUntilClosed(box, 'Return'), true);
 
     for (const [key, expected] of [['Return', true], ['Escape', false]]) {
-      await sleep(300);
       const confirm = `window.dialogAnswer = 'pending'; hostBridge.showConfirmDialog('Really?').then((v) => { window.dialogAnswer = v; });`;
-      keys(await openDialog(driver, confirm), key);
+      assert.equal(await pressUntilClosed(await openDialog(driver, confirm), key), true);
       assert.equal(await answer(driver), expected);
     }
   });
@@ -54,8 +44,7 @@ test('native dialogs', async (t) => {
     const open = `window.dialogAnswer = 'pending';
       hostBridge.chooseOpenPath({ filters: [{ name: 'Markdown', extensions: ['md'] }] }).then((v) => { window.dialogAnswer = v; });`;
 
-    await sleep(300);
-    const chooser = await openDialog(driver, open);
+    const chooser = await openDialog(driver, open, { chooser: true });
     // A loaded machine may swallow the first keys while the chooser is still settling: type the
     // location again until the page has its answer.
     let picked = 'pending';
@@ -65,10 +54,9 @@ test('native dialogs', async (t) => {
     }
     assert.equal(picked, file);
 
-    await sleep(300);
+    await windowClosed(chooser);
     const again = await openDialog(driver, open);
-    await sleep(500);
-    keys(again, 'Escape');
+    assert.equal(await pressUntilClosed(again, 'Escape'), true);
     assert.equal(await answer(driver), null);
   });
 

@@ -6,9 +6,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { dragFileOntoPage, inPage, startQuillmere } from './harness.mjs';
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import {
+  afterHostRoundTrip, dragFileOntoPage, eventually, inPage, startQuillmere,
+} from './harness.mjs';
 
 test('a dropped file reaches the page as enter, over and drop', async (t) => {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-drop-'));
@@ -27,13 +27,8 @@ test('a dropped file reaches the page as enter, over and drop', async (t) => {
   const pageBefore = await driver.getCurrentUrl();
   sources.push(await dragFileOntoPage(file));
 
-  const deadline = Date.now() + 5000;
-  let events = [];
-  while (Date.now() < deadline) {
-    events = (await inPage(driver, `return window.dropEvents;`)).value;
-    if (events.some((event) => event.type === 'drop')) break;
-    await sleep(100);
-  }
+  const events = await eventually(async () => (await inPage(driver, `return window.dropEvents;`)).value,
+    (seen) => seen.some((event) => event.type === 'drop'), 5000);
   const types = events.map((event) => event.type);
   assert.equal(types[0], 'enter');
   assert.ok(types.includes('over'));
@@ -43,6 +38,7 @@ test('a dropped file reaches the page as enter, over and drop', async (t) => {
   assert.deepEqual(drop.paths, [file]);
   assert.equal(typeof drop.position.x, 'number');
   assert.deepEqual(events[0].paths, [file]);
-  await sleep(500);
+  // Had the view followed the dropped file as well, it would have asked for the navigation first.
+  await afterHostRoundTrip(driver);
   assert.equal(await driver.getCurrentUrl(), pageBefore);
 });

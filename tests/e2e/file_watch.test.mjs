@@ -34,9 +34,7 @@ test('file-changed events', async (t) => {
 
   await t.test('an outside write reaches the page with the path as the page gave it', async () => {
     fs.writeFileSync(file, '# Changed outside\n');
-    const deadline = Date.now() + 5000;
-    while (Date.now() < deadline && (await events(driver)).length === 0) await sleep(50);
-    const payloads = await events(driver);
+    const payloads = await eventually(() => events(driver), (seen) => seen.length > 0, 5000);
     assert.ok(payloads.length >= 1);
     assert.ok(payloads.every((payload) => payload === file));
   });
@@ -77,7 +75,14 @@ test('file-changed events', async (t) => {
       }
       await inPage(driver, `window.fileChangedPayloads = [];`);
       fs.renameSync(path.join(folder, 'odd'), watched);
-      await sleep(300);
+      // A file with other text moved over it is the sentinel: its event comes once the handler is
+      // through the odd file's report without stalling on it. Whether that report was held back
+      // depends on which file it found, so the host's watch tests check that, not this one.
+      const sentinel = path.join(folder, 'sentinel.md');
+      fs.writeFileSync(sentinel, '# Moved over the odd file\n');
+      fs.renameSync(sentinel, watched);
+      const payloads = await eventually(() => events(driver), (seen) => seen.length > 0, 10000);
+      assert.ok(payloads.length > 0 && payloads.every((payload) => payload === watched), name);
       const answer = await Promise.race([
         inPage(driver, `
           await hostBridge.callHostCommand('stop_watching_file');
@@ -85,16 +90,8 @@ test('file-changed events', async (t) => {
           return hostBridge.callHostCommand('save_markdown_file', { filePath: args[0], markdownContent: '# Later\\n' });`, file),
         sleep(5000).then(() => 'no answer'),
       ]);
-      // A handler still waiting in open() for a writer is let go, so that a failure cannot hang.
-      try {
-        fs.closeSync(fs.openSync(watched, fs.constants.O_WRONLY | fs.constants.O_NONBLOCK));
-      } catch {
-        // nobody waits on it
-      }
       assert.deepEqual(answer, { value: null }, name);
       assert.equal(fs.readFileSync(file, 'utf8'), '# Later\n');
-      // Inside the window after the save, a file that cannot be read holds the event back.
-      assert.deepEqual(await events(driver), [], name);
       fs.rmSync(watched);
     }
   });

@@ -285,11 +285,7 @@ export async function typeChosenPath(chooser, file, { locationField = false } = 
   }
   keys(chooser, 'ctrl+a');
   execFileSync('xdotool', ['type', '--delay', '20', file]);
-  for (let press = 0; press < 3 && visibleWindows().includes(chooser); press++) {
-    await sleep(300);
-    keys(chooser, 'Return');
-    await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
-  }
+  await pressUntilClosed(chooser, 'Return', { timeoutMs: 1500 });
 }
 
 async function waitForFile(file, deadline) {
@@ -303,16 +299,9 @@ export async function saveThroughDialog(open, target) {
   const known = visibleWindows();
   await typeChosenPath(dialog, target);
   await waitForFile(target, Date.now() + 10000);
-  const deadline = Date.now() + 10000;
-  while (Date.now() < deadline) {
-    const box = visibleWindows().find((id) => !known.includes(id) && id !== dialog);
-    if (box) {
-      await sleep(300);
-      keys(box, 'Return');
-      return;
-    }
-    await sleep(100);
-  }
+  const boxes = await eventually(() => visibleWindows().filter((id) => !known.includes(id) && id !== dialog),
+    (shown) => shown.length > 0, 10000);
+  if (boxes.length > 0) await pressUntilClosed(boxes[0], 'Return');
 }
 
 // Types after the editor's last character. The editor view keeps its caret where it is when
@@ -350,4 +339,39 @@ export async function dragFileOntoPage(file, { whileOver = async () => {} } = {}
   await whileOver();
   pointer('mouseup', '1');
   return source;
+}
+
+// Presses the key in the native window until the window goes away: a box still settling on a
+// loaded machine may miss the first press, as a user's would. Gives whether it went away.
+export async function pressUntilClosed(window, key, { tries = 3, timeoutMs = 2000 } = {}) {
+  for (let press = 0; press < tries; press++) {
+    try {
+      keys(window, key);
+    } catch {
+      // gone between the look and the press
+    }
+    const windows = await eventually(visibleWindows, (shown) => !shown.includes(window), timeoutMs);
+    if (!windows.includes(window)) return true;
+  }
+  return false;
+}
+
+// Waits until the native window is gone, so that the next one opened is told apart from it.
+export async function windowClosed(window, timeoutMs = 10000) {
+  const windows = await eventually(visibleWindows, (shown) => !shown.includes(window), timeoutMs);
+  if (windows.includes(window)) throw new Error(`window ${window} stayed open`);
+}
+
+// Calls through the host made after the page's pending timer tasks, a scheduled navigation's
+// among them: the host answers the first after deciding on every request the page sent before
+// it, and the second after what the page asked in answer to the host's earlier messages (a
+// window to close, say). The driver's next command waits for any navigation let through, so
+// what follows sees whether the page stayed; a page gone throws here.
+export async function afterHostRoundTrip(driver) {
+  for (let call = 0; call < 2; call++) {
+    const answer = await inPage(driver, `
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      return hostBridge.callHostCommand('greet', { name: 'sentinel' });`);
+    if (!('value' in answer)) throw new Error(`the host did not answer: ${JSON.stringify(answer)}`);
+  }
 }

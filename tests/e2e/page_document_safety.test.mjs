@@ -49,7 +49,8 @@ async function stopUnguarded(app) {
 test('links, line breaks, Shift+Tab and the recent list', async (t) => {
   const browser = withRecordingBrowser();
   const files = writeDocuments({
-    'readme.md': '# Readme\n\nSee [contributing](CONTRIBUTING.md), [the licence](LICENSE) and [a page file](/main.js).\n',
+    'readme.md': '# Readme\n\nSee [contributing](CONTRIBUTING.md), [the licence](LICENSE), [a page file](/main.js) '
+      + 'and [the site](https://example.com/site).\n',
     'CONTRIBUTING.md': '# Contributing\n',
     'windows.md': '# Windows\r\n\r\nfirst line\r\nsecond line\r\n',
     'mixed.md': '# Mixed\r\n\nunix line\nwindows line\r\n',
@@ -64,9 +65,17 @@ test('links, line breaks, Shift+Tab and the recent list', async (t) => {
   await t.test('a relative link does nothing in the page, in the reading view and the preview', async () => {
     assert.deepEqual(await load(driver, files['readme.md']), { value: true });
     await driver.executeScript(() => { window.pageNeverLeft = true; });
+    // A click on the https link after each one is the sentinel: once the browser has it, the
+    // click before it has had its turn at the page and at the browser.
+    const followedBySentinel = async (container, href) => {
+      const handedBefore = readRecordedUrls(browser).length;
+      await driver.findElement(By.css(`${container} a[href="${href}"]`)).click();
+      await driver.findElement(By.css(`${container} a[href="https://example.com/site"]`)).click();
+      await eventually(() => readRecordedUrls(browser).length, (count) => count > handedBefore, 10000);
+      assert.deepEqual(readRecordedUrls(browser).slice(handedBefore), ['https://example.com/site'], href);
+    };
     for (const href of ['CONTRIBUTING.md', 'LICENSE', '/main.js']) {
-      await driver.findElement(By.css(`#markdown-content a[href="${href}"]`)).click();
-      await sleep(700);
+      await followedBySentinel('#markdown-content', href);
       const view = await driver.executeScript(() => ({
         kept: window.pageNeverLeft === true,
         heading: document.querySelector('#markdown-content h1')?.textContent ?? null,
@@ -78,8 +87,7 @@ test('links, line breaks, Shift+Tab and the recent list', async (t) => {
     await typeAtEnd(driver, ' unsaved');
     await driver.wait(() => driver.executeScript(() =>
       document.getElementById('editor-preview').textContent.includes('unsaved')), 5000);
-    await driver.findElement(By.css('#editor-preview a[href="CONTRIBUTING.md"]')).click();
-    await sleep(700);
+    await followedBySentinel('#editor-preview', 'CONTRIBUTING.md');
     const editor = await driver.executeScript(() => ({
       kept: window.pageNeverLeft === true,
       text: document.getElementById('editor-textarea')?.value ?? null,
@@ -87,7 +95,7 @@ test('links, line breaks, Shift+Tab and the recent list', async (t) => {
     assert.equal(editor.kept, true);
     assert.match(editor.text, / unsaved$/);
     assert.match(await driver.getCurrentUrl(), /index\.html/);
-    assert.deepEqual(readRecordedUrls(browser), []);
+    assert.deepEqual(readRecordedUrls(browser), Array(4).fill('https://example.com/site'));
   });
 
   await t.test('a CRLF document is clean in the editor and an unchanged save keeps every byte', async () => {
@@ -192,13 +200,11 @@ test('outside writes, paths that differ in letter case and stale questions', asy
     const saved = await eventually(() => editorState(driver), (state) => state.status === '刚刚保存');
     assert.deepEqual([saved.status, saved.title], ['刚刚保存', 'Quillmere - Notes.md']);
 
-    await sleep(700);
     fs.writeFileSync(files['notes.md'], '# Original changed again\n');
-    assert.equal((await editorState(driver)).text, edited);
     // The copy's change comes through the same folder's watch after the original's: had the
     // original's been taken for the copy, its reload would hold this one back or ask first.
     fs.writeFileSync(copy, '# Copy changed outside\n');
-    const reloaded = await eventually(() => editorState(driver), (state) => state.text === '# Copy changed outside\n');
+    const reloaded = await eventually(() => editorState(driver), (state) => ['# Copy changed outside\n', '# Original changed again\n'].includes(state.text));
     assert.deepEqual([reloaded.title, reloaded.text, reloaded.question],
       ['Quillmere - Notes.md', '# Copy changed outside\n', null]);
   });
@@ -213,8 +219,19 @@ test('outside writes, paths that differ in letter case and stale questions', asy
     }, files['other.md']));
     keys(confirm, 'Return');
     const shown = await eventually(() => editorState(driver), (state) => state.heading === 'Other');
-    await sleep(500);
-    assert.deepEqual([shown.heading, (await editorState(driver)).question], ['Other', null]);
-    assert.equal(await driver.executeScript(() => document.querySelector('.safety-dialog-overlay') !== null), false);
+    const overlays = () => driver.executeScript(() => document.querySelectorAll('.safety-dialog-overlay').length);
+    assert.deepEqual([shown.heading, shown.question, await overlays()], ['Other', null, 0]);
+    // The sentinel: a question about this document, through the same watch. Had the old one come
+    // back meanwhile, it would stand beside it, or hold it back and answer for the old file.
+    await openInEditor(driver, files['other.md']);
+    await typeAtEnd(driver, ' unsaved');
+    fs.writeFileSync(files['other.md'], '# Other, changed outside\n');
+    await eventually(() => editorState(driver), (state) => state.question === '检测到外部文件修改');
+    assert.equal(await overlays(), 1);
+    await driver.executeScript(() => [...document.querySelectorAll('.safety-dialog-button')]
+      .find((button) => button.textContent === '加载外部版本').click());
+    const reloaded = await eventually(() => editorState(driver), (state) => state.text === '# Other, changed outside\n');
+    assert.deepEqual([reloaded.text, reloaded.title, await overlays()],
+      ['# Other, changed outside\n', 'Quillmere - other.md', 0]);
   });
 });

@@ -2,7 +2,6 @@
 // keyboard, the format toolbar, the split that outlives a restart and the close guard.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 
 import { Key } from 'selenium-webdriver';
@@ -10,10 +9,8 @@ import { Key } from 'selenium-webdriver';
 import { HISTORY_MERGE_WINDOW_MS } from '../../src/editor-safety.js';
 import { chunkCollector } from '../../src/preview-blocks.js';
 import {
-  inPage, openInEditor, startQuillmere, TIMER_PROBE, visibleWindows, writeDocument,
+  afterHostRoundTrip, inPage, openInEditor, pressUntilClosed, startQuillmere, TIMER_PROBE, visibleWindows, writeDocument,
 } from './harness.mjs';
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const DOCUMENT = '# Editor test\n\nsome words here\n';
 const NOTES = { name: 'notes.md' };
@@ -201,7 +198,8 @@ test('editor', async (t) => {
     assert.deepEqual(labels, ['保存并关闭', '放弃修改', '取消']);
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     await driver.wait(async () => (await driver.findElements({ css: '.safety-dialog-overlay' })).length === 0, 5000);
-    assert.equal(await app.exited(1500), null);
+    await afterHostRoundTrip(driver);
+    assert.equal(await app.exited(0), null);
     assert.equal(await editorText(driver), edits);
   });
 
@@ -209,11 +207,8 @@ test('editor', async (t) => {
     const known = visibleWindows();
     await driver.findElement({ id: 'close-editor-btn' }).click();
     const question = await driver.wait(async () => visibleWindows().find((id) => !known.includes(id)), 10000);
-    await sleep(300); // let the box map and take the focus before the key arrives
-    execFileSync('xdotool', ['windowfocus', '--sync', question]);
-    execFileSync('xdotool', ['key', 'Escape']);
-    await driver.wait(async () => !visibleWindows().includes(question), 5000);
-    await sleep(200);
+    assert.equal(await pressUntilClosed(question, 'Escape'), true);
+    await afterHostRoundTrip(driver);
     const state = await driver.executeScript(() => [document.getElementById('edit-mode-container').style.display,
       document.getElementById('edit-btn').textContent]);
     assert.deepEqual(state, ['flex', '完成']);

@@ -12,8 +12,6 @@ import {
   eventually, inPage, loadDocument, saveThroughDialog, startQuillmere, writeDocument,
 } from './harness.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
 const DOCUMENT = `# Export & check
 
 Alpha paragraph with **bold alpha** inside.
@@ -323,6 +321,19 @@ const FIND_FIELD = `
     }
   };`;
 
+// Page script: `scrolled(to)` moves the reading view to `to(view)` and gives way once the page
+// has had the scroll event and the frame after it.
+const SCROLLED = `
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const scrolled = async (to) => {
+    const view = document.getElementById('velloquin');
+    const seen = new Promise((resolve) => view.addEventListener('scroll', resolve, { once: true }));
+    const before = view.scrollTop;
+    view.scrollTop = to(view);
+    if (view.scrollTop !== before) await seen;
+    await nextFrame();
+  };`;
+
 test('a long search leaves the field free: a newer term replaces it, and closing restores the text', async (t) => {
   const driver = await findInLongDocument(t);
   const typed = await inPage(driver, `${FIND_FIELD}
@@ -349,11 +360,8 @@ test('a long search leaves the field free: a newer term replaces it, and closing
   assert.deepEqual(typed.value, { partlyMarkedAtFirst: true, counter: '1/3000', marks: 3000, texts: ['Al'], numbered: true });
 
   // Closing puts back the marks in sight at once and the others in the frames that follow.
-  await driver.executeScript(() => {
-    const view = document.getElementById('velloquin');
-    view.scrollTop = view.scrollHeight / 2;
-  });
-  await sleep(300);
+  await inPage(driver, `${SCROLLED}
+    await scrolled((view) => view.scrollHeight / 2);`);
   await driver.findElement(By.css('.search-dialog .search-input')).sendKeys(Key.ESCAPE);
   const inSight = await driver.executeScript(() => [...document.querySelectorAll('.search-highlight')]
     .filter((mark) => {
@@ -368,7 +376,7 @@ test('a long search leaves the field free: a newer term replaces it, and closing
 
 test('find in a long document: the last match at once, and a changed document counted anew', async (t) => {
   const driver = await findInLongDocument(t);
-  const TYPE = `${FIND_FIELD}
+  const TYPE = `${FIND_FIELD}${SCROLLED}
     const marks = () => [...document.querySelectorAll('.search-highlight')];
     const numbered = () => marks().every((mark, i) => mark.dataset.searchResult === String(i));`;
 
@@ -399,9 +407,19 @@ test('find in a long document: the last match at once, and a changed document co
     const result = await inPage(driver, `${TYPE}
       type('Alpha beta gamma 2999.');
       await until(() => counter.textContent === '1/1');
-      await new Promise((r) => setTimeout(r, 500));
-      document.getElementById('velloquin').scrollTop = 0;
-      await new Promise((r) => setTimeout(r, 300));
+      // The view glides to the match; once it rests there, it is taken back to the top.
+      const view = document.getElementById('velloquin');
+      const inSight = (element) => {
+        const { top, bottom } = element.getBoundingClientRect();
+        return bottom >= 0 && top <= window.innerHeight;
+      };
+      for (let last = null, deadline = Date.now() + 20000; Date.now() < deadline;) {
+        const resting = marks().length === 1 && inSight(marks()[0]) && view.scrollTop === last;
+        if (resting) break;
+        last = view.scrollTop;
+        await nextFrame();
+      }
+      await scrolled(() => 0);
       const content = document.getElementById('markdown-content');
       const added = document.createElement('p');
       added.textContent = 'Late: Alpha beta gamma 2999.';

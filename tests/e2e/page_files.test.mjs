@@ -9,11 +9,9 @@ import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 
 import {
-  dragFileOntoPage, eventually, inPage, keys, saveThroughDialog, startQuillmere, typeAtEnd, typeChosenPath, visibleWindows,
-  writeDocuments,
+  afterHostRoundTrip, dragFileOntoPage, eventually, inPage, keys, openNativeWindow, pressUntilClosed, saveThroughDialog,
+  startQuillmere, typeAtEnd, typeChosenPath, visibleWindows, writeDocuments,
 } from './harness.mjs';
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const shownDocument = (driver) => driver.executeScript(() => ({
   heading: document.querySelector('#markdown-content h1')?.textContent ?? null,
@@ -46,18 +44,14 @@ test('open dialog, outside changes and dropped files', async (t) => {
   t.after(() => app.stop());
   const { driver } = app;
   await eventually(() => driver.executeScript(() => document.visibilityState), (state) => state === 'visible', 15000);
-  await sleep(1000);
+  // The main window on screen, so that it is never taken for the dialog that appears next.
+  await eventually(visibleWindows, (windows) => windows.length > 0, 15000);
 
   await t.test('a file chosen in the open dialog is shown', async () => {
     let shown = null;
     // A loaded machine may swallow the first keys while the chooser settles: open it again.
     for (let attempt = 0; attempt < 3 && shown?.heading !== 'Picked'; attempt++) {
-      const known = visibleWindows();
-      await driver.executeScript(() => document.getElementById('welcome-open-btn').click());
-      const added = await eventually(() => visibleWindows().filter((id) => !known.includes(id)), (ids) => ids.length > 0);
-      assert.ok(added.length > 0, 'no open dialog appeared');
-      const chooser = added.at(-1);
-      await sleep(300);
+      const chooser = await openNativeWindow(() => driver.executeScript(() => document.getElementById('welcome-open-btn').click()));
       await typeChosenPath(chooser, files['picked.md'], { locationField: true });
       shown = await eventually(() => shownDocument(driver), (s) => s.heading === 'Picked', 4000);
       if (shown.heading !== 'Picked' && visibleWindows().includes(chooser)) keys(chooser, 'Escape');
@@ -172,24 +166,20 @@ test('saving a new document and outside changes while editing', async (t) => {
   await driver.findElement(By.id('editor-textarea')).sendKeys('# Typed here');
 
   await t.test('the first save asks for a path and watches it', async () => {
-    const known = visibleWindows();
-    await driver.executeScript(() => document.getElementById('save-markdown-btn').click());
-    const added = await eventually(() => visibleWindows().filter((id) => !known.includes(id)), (ids) => ids.length > 0);
-    const chooser = added.at(-1);
-    await sleep(500);
+    const chooser = await openNativeWindow(() => driver.executeScript(() => document.getElementById('save-markdown-btn').click()));
     await typeChosenPath(chooser, file);
     const saved = await eventually(editor, (state) => state.status === '刚刚保存');
     assert.deepEqual(saved, { text: '# Typed here', status: '刚刚保存', title: 'Quillmere - saved.md', question: null });
     assert.equal(fs.readFileSync(file, 'utf8'), '# Typed here');
 
-    await sleep(300);
     fs.writeFileSync(file, '# Rewritten while clean\n');
     const reloaded = await eventually(editor, (state) => state.text === '# Rewritten while clean\n');
     assert.equal(reloaded.text, '# Rewritten while clean\n');
   });
 
+  // Right after a reload, outside changes wait for the page's quiet window to end: the question
+  // comes either way.
   await t.test('an outside change over unsaved edits asks, and a later save asks again', async () => {
-    await sleep(700);
     await typeAtEnd(driver, 'more');
     fs.writeFileSync(file, '# Outside version\n');
     const asked = await eventually(editor, (state) => state.question !== null);
@@ -219,14 +209,9 @@ test('saving a new document and outside changes while editing', async (t) => {
     const answer = (label) => driver.executeScript((text) => [...document.querySelectorAll('.safety-dialog-button')]
       .find((button) => button.textContent === text).click(), label);
     async function copyDialog(label) {
-      const known = visibleWindows();
       await eventually(editor, (state) => state.question !== null);
-      await answer(label);
-      const added = await eventually(() => visibleWindows().filter((id) => !known.includes(id)), (ids) => ids.length > 0);
-      await sleep(500);
-      return added.at(-1);
+      return openNativeWindow(() => answer(label));
     }
-    await sleep(700);
     await typeAtEnd(driver, ' copy');
     const edited = (await editor()).text;
     fs.writeFileSync(file, '# Outside once more\n');
@@ -235,11 +220,7 @@ test('saving a new document and outside changes while editing', async (t) => {
     assert.equal(unsettled.status, '外部修改冲突尚未处理');
 
     await driver.executeScript(() => document.getElementById('save-markdown-btn').click());
-    const chooser = await copyDialog('另存为副本');
-    for (let press = 0; press < 3 && visibleWindows().includes(chooser); press++) {
-      keys(chooser, 'Return');
-      await eventually(visibleWindows, (windows) => !windows.includes(chooser), 1500);
-    }
+    await pressUntilClosed(await copyDialog('另存为副本'), 'Return');
     const copied = await eventually(editor, (state) => state.status === '刚刚保存');
     const copies = fs.readdirSync(folder).filter((name) => name.startsWith('saved-冲突副本-'));
     assert.equal(copies.length, 1);
@@ -263,20 +244,16 @@ test('closing with unsaved edits and answering save goes through the save dialog
 
   // Answers the close question with "save" and gives the save dialog's window.
   async function closeAndSave() {
-    const known = visibleWindows();
     await driver.executeScript(() => window.close());
     await eventually(() => driver.executeScript(() => document.querySelector('.safety-dialog') !== null), Boolean, 5000);
-    await driver.executeScript(() => document.querySelector('.safety-dialog-button.primary').click());
-    const added = await eventually(() => visibleWindows().filter((id) => !known.includes(id)), (ids) => ids.length > 0);
-    assert.ok(added.length > 0, 'no save dialog appeared');
-    await sleep(500);
-    return added.at(-1);
+    return openNativeWindow(() => driver.executeScript(() => document.querySelector('.safety-dialog-button.primary').click()));
   }
 
   await t.test('a cancelled save dialog keeps the window and the edits', async () => {
     const chooser = await closeAndSave();
-    keys(chooser, 'Escape');
-    assert.equal(await app.exited(1500), null);
+    assert.equal(await pressUntilClosed(chooser, 'Escape'), true);
+    await afterHostRoundTrip(driver);
+    assert.equal(await app.exited(0), null);
     assert.equal(await driver.executeScript(() => document.getElementById('editor-textarea').value), '# Kept');
   });
 
@@ -315,7 +292,10 @@ test('after saves in the editor the reading view catches up once it is shown or 
   await t.test('saves leave the hidden reading view as it was loaded', async () => {
     await saveTyped('## One');
     await saveTyped('## Two');
-    await new Promise((r) => setTimeout(r, 500));
+    // Had a save drawn the view, its rendering would be in before the host's next answer, and
+    // its drawing is waited out.
+    await afterHostRoundTrip(driver);
+    await inPage(driver, `await (await import('/sliced-drawing.js')).whenDrawn(document.getElementById('markdown-content'));`);
     assert.deepEqual((await view()).headings, ['Draft']);
     assert.equal(fs.readFileSync(files['draft.md'], 'utf8'), '# Draft\n\nfirst\n\n## One\n## Two');
   });

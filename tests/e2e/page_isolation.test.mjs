@@ -5,9 +5,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 
-import { inPage, startQuillmere } from './harness.mjs';
+import { afterHostRoundTrip, inPage, startQuillmere } from './harness.mjs';
 
 test('frames and navigations cannot take over the page', async (t) => {
   const app = await startQuillmere();
@@ -71,7 +70,7 @@ test('frames and navigations cannot take over the page', async (t) => {
     ];
     for (const attempt of attempts) {
       await inPage(driver, `window.pageMarker = 'still here'; setTimeout(() => { ${attempt} }, 0); return true;`);
-      await sleep(1000);
+      await afterHostRoundTrip(driver);
       const state = await inPage(driver, `return { marker: window.pageMarker, url: location.href };`);
       assert.deepEqual(state.value, { marker: 'still here', url: 'quillmere://app/index.html' }, attempt);
     }

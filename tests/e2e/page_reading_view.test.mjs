@@ -138,14 +138,13 @@ test('reading view', async (t) => {
     await driver.findElement({ css: 'a[href="#the-end"]' }).click();
     await driver.wait(async () =>
       (await driver.executeScript(() => document.getElementById('velloquin').scrollTop)) > before, 5000);
-    await driver.sleep(500);
-    assert.deepEqual(readRecordedUrls(browser), []);
   });
 
   await t.test('an https link reaches the system browser', async () => {
     await driver.executeScript(() => document.getElementById('velloquin').scrollTo(0, 0));
     await driver.findElement({ css: 'a[href="https://example.com/from-quillmere"]' }).click();
     await driver.wait(() => readRecordedUrls(browser).length > 0, 10000);
+    // This link alone: the anchor clicked before it handed nothing to the browser.
     assert.deepEqual(readRecordedUrls(browser), ['https://example.com/from-quillmere']);
     assert.match(await driver.getCurrentUrl(), /index\.html/);
   });

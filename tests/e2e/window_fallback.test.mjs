@@ -31,14 +31,18 @@ test('a window the page never shows is shown after 10 seconds, with a log entry'
   const program = spawn(PROGRAM, [], { env: { ...process.env, LOCALAPPDATA: appData }, stdio: 'ignore' });
   t.after(() => program.kill());
 
-  await sleep(5000);
-  assert.equal(visibleWindows(program.pid), '', 'hidden before the fallback');
-  assert.equal(fs.existsSync(log), false);
-
-  while (Date.now() - started < 20000 && visibleWindows(program.pid) === '') await sleep(200);
+  // The window appearing is the event that ends the wait; until then no moment may hold the
+  // fallback's log entry. Both come at least 10 s after the program started, so after `started`.
+  let loggedEarly = false;
+  while (Date.now() - started < 20000 && visibleWindows(program.pid) === '') {
+    const sinceStart = Date.now() - started;
+    if (fs.existsSync(log) && sinceStart < 10000) loggedEarly = true;
+    await sleep(200);
+  }
   const elapsed = Date.now() - started;
   assert.notEqual(visibleWindows(program.pid), '', 'shown by the fallback');
   assert.ok(elapsed >= 10000, `shown after ${elapsed} ms`);
+  assert.equal(loggedEarly, false, 'logged before 10 seconds');
   assert.match(fs.readFileSync(log, 'utf8'), /^\[\d+\] 首屏未在 10 秒内就绪，使用窗口显示兜底。\n$/);
 });
 
