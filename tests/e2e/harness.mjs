@@ -70,10 +70,7 @@ export function writeDocuments(files) {
   }));
 }
 
-export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-e2e-'));
-  const appData = path.join(scratch, 'appdata');
-  const exitFile = path.join(scratch, 'exit-code');
+export function privateHomeFolders(scratch) {
   const home = path.join(scratch, 'home');
   const homeFolders = {
     HOME: home,
@@ -83,6 +80,15 @@ export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
     XDG_CACHE_HOME: path.join(home, '.cache'),
   };
   for (const folder of Object.values(homeFolders)) fs.mkdirSync(folder, { recursive: true });
+  return homeFolders;
+}
+
+export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-e2e-'));
+  const appData = path.join(scratch, 'appdata');
+  const exitFile = path.join(scratch, 'exit-code');
+  const homeFolders = privateHomeFolders(scratch);
+  const home = homeFolders.HOME;
   const port = await freePort();
   // The driver starts the program in its own working folder.
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { PROGRAM, eventually } from './harness.mjs';
+import { PROGRAM, eventually, privateHomeFolders } from './harness.mjs';
 
 const HELPER = path.join(execFileSync('pkg-config', ['--variable=libdir', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim(),
   'webkit2gtk-4.1', 'WebKitWebProcess');
@@ -33,7 +33,7 @@ test('a web process that cannot start leaves a log entry and exit code 101', asy
   fs.writeFileSync(document, '# Doc\n');
   const appData = path.join(scratch, 'appdata');
   const program = spawn('unshare', ['-m', 'sh', '-c', `mount --bind /bin/false '${HELPER}' && exec "$0" "$1"`, PROGRAM, document], {
-    env: { ...process.env, LOCALAPPDATA: appData },
+    env: { ...process.env, ...privateHomeFolders(scratch), LOCALAPPDATA: appData },
     stdio: 'ignore',
   });
   let ended = null;

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { startQuillmere } from './harness.mjs';
+import { privateHomeFolders, startQuillmere } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const PROGRAM = path.resolve(here, '../../build/quillmere_hidden_page');
@@ -28,7 +28,7 @@ test('a window the page never shows is shown after 10 seconds, with a log entry'
   const appData = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-fallback-'));
   const log = path.join(appData, 'Quillmere/logs/startup.log');
   const started = Date.now();
-  const program = spawn(PROGRAM, [], { env: { ...process.env, LOCALAPPDATA: appData }, stdio: 'ignore' });
+  const program = spawn(PROGRAM, [], { env: { ...process.env, ...privateHomeFolders(appData), LOCALAPPDATA: appData }, stdio: 'ignore' });
   t.after(() => program.kill());
 
   // The window appearing is the event that ends the wait; until then no moment may hold the
