@@ -48,6 +48,7 @@ function randomDocument() {
 
 function ours(texts) {
   const result = spawnSync(batch, { input: texts.join('\0'), maxBuffer: 1 << 30 });
+  if (result.error || result.status !== 0) throw new Error(`${batch} failed: ${result.error ?? result.signal}`);
   return result.stdout.toString('utf8').split('\0').slice(0, texts.length);
 }
 
@@ -79,25 +80,32 @@ const pulldown = (texts) => all(texts, 'pulldown-cmark', ['-T', '-F', '-S', '-L'
 const normalized = (html) => html.replace(/ (?=\n|<\/)/g, '').replace(/&#x27;/g, "'");
 const commonmark = (text) => new HtmlRenderer().render(new Parser().parse(text));
 
-// Ever smaller inputs that still differ: first whole lines, then words of a line.
+// Ever smaller inputs that still differ: first without a whole line, then without a word of one.
+function* smallerInputs(text) {
+  const lines = text.split('\n');
+  for (let i = 0; i < lines.length; ++i) yield [...lines.slice(0, i), ...lines.slice(i + 1)].join('\n');
+  for (let i = 0; i < lines.length; ++i) {
+    const words = lines[i].split(/(?<= )/);
+    for (let w = 0; w < words.length && words.length > 1; ++w) {
+      yield [...lines.slice(0, i), [...words.slice(0, w), ...words.slice(w + 1)].join(''), ...lines.slice(i + 1)].join('\n');
+    }
+  }
+}
+
 async function cutDown(text) {
   for (let changed = true; changed;) {
     changed = false;
-    const lines = text.split('\n');
-    const candidates = [];
-    for (let i = 0; i < lines.length; ++i) candidates.push([...lines.slice(0, i), ...lines.slice(i + 1)].join('\n'));
-    for (let i = 0; i < lines.length; ++i) {
-      const words = lines[i].split(/(?<= )/);
-      for (let w = 0; w < words.length && words.length > 1; ++w) {
-        candidates.push([...lines.slice(0, i), [...words.slice(0, w), ...words.slice(w + 1)].join(''), ...lines.slice(i + 1)].join('\n'));
+    const candidates = [...smallerInputs(text)];
+    // A few at a time, so that a difference found early spares running the rest.
+    for (let at = 0; at < candidates.length && !changed; at += 8) {
+      const some = candidates.slice(at, at + 8);
+      const mine = ours(some);
+      const theirs = await pulldown(some);
+      const smaller = some.findIndex((c, i) => normalized(mine[i]) !== normalized(theirs[i]));
+      if (smaller >= 0) {
+        text = some[smaller];
+        changed = true;
       }
-    }
-    const mine = ours(candidates);
-    const theirs = await pulldown(candidates);
-    const smaller = candidates.findIndex((c, i) => c.length < text.length && normalized(mine[i]) !== normalized(theirs[i]));
-    if (smaller >= 0) {
-      text = candidates[smaller];
-      changed = true;
     }
   }
   return text;
