@@ -129,6 +129,8 @@ constexpr FormCase form_cases[] = {
     {"a footnote definition opening a block quote after other blocks is written in the quote", "a\n\n> [^x]: in quote\n",
      "<p>a</p>\n<blockquote>\n<div class=\"footnote-definition\" id=\"x\"><sup class=\"footnote-definition-label\">1"
      "</sup>\n<p>in quote</p>\n</div>\n</blockquote>\n"},
+    {"a footnote definition with nothing after its label takes the next line", "[^n]:\nx\n",
+     "<div class=\"footnote-definition\" id=\"n\"><sup class=\"footnote-definition-label\">1</sup>\n<p>x</p>\n</div>\n"},
     {"a tab before a fence in an item counts as columns for the code's indentation", "- a\n\t~~~\n    y\n",
      "<ul>\n<li>a\n<pre><code>y\n</code></pre>\n</li>\n</ul>\n"},
     // Windows editors begin UTF-8 files with a byte-order mark; it hid the first heading.

@@ -168,7 +168,10 @@ class BlockParser {
     const std::int32_t last_matched = container;
     container = open_new_blocks(container, all_matched);
     add_text(container, last_matched);
-    footnote_after_blank_ = blank_ && block(tip_).kind == BlockKind::footnote_definition ? tip_ : no_block;
+    // The line that opens a definition with nothing after its label is no blank line in it.
+    const Block& tip = block(tip_);
+    const bool blank_in_definition = blank_ && tip.kind == BlockKind::footnote_definition && tip.start_line != line_number_;
+    footnote_after_blank_ = blank_in_definition ? tip_ : no_block;
   }
 
   std::int32_t match_continuations(bool& all_matched) {
