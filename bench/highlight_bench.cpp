@@ -66,6 +66,37 @@ std::string javascript_block(std::size_t bytes, std::size_t line_bytes) {
   return "<pre><code class=\"language-js\">" + code + "</code></pre>\n";
 }
 
+// One-line code blocks as the Markdown writer passes raw HTML through, one per line, to `bytes`.
+std::string one_line_blocks(const std::string& language, const std::string& code, std::size_t bytes) {
+  const std::string block = "<pre><code class=\"language-" + language + "\">" + code + "</code></pre>\n";
+  std::string html;
+  while (html.size() < bytes) html += block;
+  return html;
+}
+
+struct OneLineSample {
+  const char* language;
+  const char* code;
+};
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A typical line in each of eight common grammars, character references as the writer leaves them.
+constexpr OneLineSample ONE_LINE_SAMPLES[] = {
+    {"python", "def greet(name): return f&quot;Hello {name}&quot;  # hi"},
+    {"js", "const x = [1, 2].map((v) =&gt; v * 2); // doubled"},
+    {"ruby", "def greet(name) = puts &quot;Hello #{name}&quot; if name # hi"},
+    {"bash", "for f in *.md; do echo &quot;$f&quot; | wc -l; done # count"},
+    {"cpp", "template &lt;typename T&gt; int size(const std::vector&lt;T&gt;&amp; v) { return v.size(); }"},
+    {"rust", "fn main() { let v: Vec&lt;i32&gt; = (1..10).collect(); println!(&quot;{v:?}&quot;); }"},
+    {"yaml", "key: [1, &quot;two&quot;, {three: 3}] # note"},
+    {"markdown", "# Title with *emphasis* and `code` and [a link](http://x.y)"},
+};
+
 // The median of five renders, in milliseconds.
 double median_ms(const std::string& html) {
   std::vector<double> times;
@@ -94,6 +125,15 @@ int main(int argc, char** argv) {
   print_bounded_block("1 MB one-line JavaScript block (past the line limit)", javascript_block(1000000, 1000000));
   print_bounded_block("1 MB JavaScript block in 9 KB lines (stopped by the time budget)",
                       javascript_block(1000000, 9000));
+  for (const OneLineSample& sample : ONE_LINE_SAMPLES) {
+    const std::string html = one_line_blocks(sample.language, sample.code, 1000000);
+    auto started = std::chrono::steady_clock::now();
+    const std::string coloured = quillmere::highlight::highlight_code_blocks(html);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    // Blocks past the document's time budget keep their class: count the ones coloured.
+    std::printf("1 MB of one-line %s blocks: %.0f ms (goal at most 1000 ms, ratio %.2f), %zu of %zu coloured\n",
+                sample.language, ms, ms / 1000.0, count(coloured, "<pre style="), count(html, "<pre>"));
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

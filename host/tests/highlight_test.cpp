@@ -121,6 +121,25 @@ TEST(TokenizingBudget, time_spent_waiting_does_not_count) {
   EXPECT_FALSE(budget.passed());
 }
 
+TEST(TokenizingBudget, passes_once_the_thread_has_worked_through_it) {
+  // The CPU clock is read only when the wall clock says it may have passed; that must still come.
+  const TokenizingBudget budget(std::chrono::milliseconds(5));
+  const auto give_up = Clock::now() + std::chrono::seconds(30);
+  volatile unsigned long work = 0;
+  while (!budget.passed() && Clock::now() < give_up) ++work;
+  EXPECT_TRUE(budget.passed());
+}
+
+TEST(TokenizingBudget, a_part_ends_with_its_whole_at_the_latest) {
+  EXPECT_TRUE(TokenizingBudget(Clock::duration::zero()).part(std::chrono::hours(1)).passed());
+  const TokenizingBudget whole(std::chrono::hours(1));
+  EXPECT_TRUE(whole.part(Clock::duration::zero()).passed());
+  EXPECT_FALSE(whole.part(std::chrono::hours(1)).passed());
+  TokenizingBudget spent = TokenizingBudget::unlimited();
+  spent.spend();
+  EXPECT_TRUE(spent.part(std::chrono::hours(1)).passed());
+}
+
 TEST(HtmlEntities, named_and_numeric_references_are_decoded) {
   EXPECT_EQ(decode_html_entities("&lt;&gt;&amp;&quot;&#39;&#x41;&#66;&eacute;&NotEqualTilde;"),
             "<>&\"'AB\xc3\xa9\xe2\x89\x82\xcc\xb8");

@@ -75,7 +75,8 @@ constexpr FormCase form_cases[] = {
     {"a footnote label holds no bracket", "[^a[^a'b]: y\n",
      "<p>[^a<sup class=\"footnote-reference\"><a href=\"#a'b\">1</a></sup>: y</p>\n"},
     {"a footnote label is never a link reference definition", "> [^x]: /u\n",
-     "<blockquote>\n<p><sup class=\"footnote-reference\"><a href=\"#x\">1</a></sup>: /u</p>\n</blockquote>\n"},
+     "<blockquote>\n<div class=\"footnote-definition\" id=\"x\"><sup class=\"footnote-definition-label\">1</sup>\n"
+     "<p>/u</p>\n</div>\n</blockquote>\n"},
     {"runs of white space in a footnote label count as one space", "[^a\tb] [^a\n b]\n",
      "<p><sup class=\"footnote-reference\"><a href=\"#a b\">1</a></sup> <sup class=\"footnote-reference\"><a href=\"#a b\">1"
      "</a></sup></p>\n"},
@@ -104,6 +105,34 @@ constexpr FormCase form_cases[] = {
     {"link reference definitions in an item count as a block for looseness", "- [a]: /l\n\n  text\n",
      "<ul>\n<li>\n<p>text</p>\n</li>\n</ul>\n"},
     {"a lone pipe over a dash is a heading, not a table", "|\n-\n", "<h2>|</h2>\n"},
+    // A blank line in a fence is its text, not a gap between blocks: in pulldown-cmark,
+    // commonmark.js, cmark-gfm and md4c alike the list stays tight.
+    {"a fence left open by the end of its item keeps the list tight", "- ~~~\n\n- a\n",
+     "<ul>\n<li>\n<pre><code>\n</code></pre>\n</li>\n<li>a</li>\n</ul>\n"},
+    {"a fence left open by the end of a nested item keeps both lists tight", "- b\n  - ~~~\n\n  - c\n",
+     "<ul>\n<li>b\n<ul>\n<li>\n<pre><code>\n</code></pre>\n</li>\n<li>c</li>\n</ul>\n</li>\n</ul>\n"},
+    // Removed definitions fill the lines between their neighbours, and only those.
+    {"link reference definitions after other blocks in an item keep the list tight", "- a\n  # h\n  [x]: /u\n- b\n",
+     "<ul>\n<li>a\n<h1>h</h1>\n</li>\n<li>b</li>\n</ul>\n"},
+    {"several runs of link reference definitions in an item keep the list tight",
+     "- # a\n  [x]: /u\n  # h\n  [y]: /v\n  # i\n- b\n",
+     "<ul>\n<li>\n<h1>a</h1>\n<h1>h</h1>\n<h1>i</h1>\n</li>\n<li>b</li>\n</ul>\n"},
+    // A footnote definition in a container is written where it stands, never as text.
+    {"a footnote definition in a list item is written in the item", "1. x\n\n   [^n]: body\n\ny[^n]\n",
+     "<ol>\n<li>\n<p>x</p>\n<div class=\"footnote-definition\" id=\"n\"><sup class=\"footnote-definition-label\">1"
+     "</sup>\n<p>body</p>\n</div>\n</li>\n</ol>\n<p>y<sup class=\"footnote-reference\"><a href=\"#n\">1</a></sup></p>\n"},
+    // pulldown-cmark drops a definition that opens a quote or an item, or shows it as text when
+    // other blocks came before; cmark-gfm keeps it. It is written where it stands.
+    {"a footnote definition opening a list item is written in the item", "- [^1]: note\n",
+     "<ul>\n<li>\n<div class=\"footnote-definition\" id=\"1\"><sup class=\"footnote-definition-label\">1</sup>\n"
+     "<p>note</p>\n</div>\n</li>\n</ul>\n"},
+    {"a footnote definition opening a block quote after other blocks is written in the quote", "a\n\n> [^x]: in quote\n",
+     "<p>a</p>\n<blockquote>\n<div class=\"footnote-definition\" id=\"x\"><sup class=\"footnote-definition-label\">1"
+     "</sup>\n<p>in quote</p>\n</div>\n</blockquote>\n"},
+    {"a footnote definition with nothing after its label takes the next line", "[^n]:\nx\n",
+     "<div class=\"footnote-definition\" id=\"n\"><sup class=\"footnote-definition-label\">1</sup>\n<p>x</p>\n</div>\n"},
+    {"a tab before a fence in an item counts as columns for the code's indentation", "- a\n\t~~~\n    y\n",
+     "<ul>\n<li>a\n<pre><code>y\n</code></pre>\n</li>\n</ul>\n"},
     // Windows editors begin UTF-8 files with a byte-order mark; it hid the first heading.
     {"a leading byte-order mark is no text", "\xEF\xBB\xBF# T\n\xEF\xBB\xBF# U\n",
      "<h1>T</h1>\n<p>\xEF\xBB\xBF# U</p>\n"},

@@ -1,6 +1,7 @@
 #pragma once
-// The file URL that names a local path.
+// File URLs of local paths, and the paths of file URLs.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,9 @@ namespace quillmere::render {
 // would otherwise take for an escape, a separator or a drive letter: parsing the URL and decoding
 // its path gives the path back byte for byte.
 std::string file_url_of_path(std::string_view absolute_path);
+
+// The local path that a file URL names (its path, percent escapes decoded), or nothing when the
+// text is no file URL or names a file on another machine.
+std::optional<std::string> local_path_of_file_url(std::string_view url);
 
 }  // namespace quillmere::render

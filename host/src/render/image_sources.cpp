@@ -37,6 +37,22 @@ std::optional<std::string> blocked_as_outside_folder(std::string_view src) {
   return std::string(BLOCKED_IMAGE_PLACEHOLDER);
 }
 
+// The web view reads an image to its end: a device such as /dev/zero, or a pipe, would keep its
+// network process busy for as long as the program runs. A missing file stays, as a missing
+// local path does, and fails to load.
+std::optional<std::string> blocked_as_no_regular_file(std::string_view src) {
+  write_diagnostic_line("Blocked image that is not a regular file: " + std::string(src));
+  return std::string(BLOCKED_IMAGE_PLACEHOLDER);
+}
+
+std::optional<std::string> vetted_file_url(std::string_view src) {
+  const auto path = local_path_of_file_url(src);
+  if (!path) return std::nullopt;
+  const auto status = platform::file_status(*path);
+  if (status && !status.value().is_regular_file) return blocked_as_no_regular_file(src);
+  return std::nullopt;
+}
+
 // The folder joined with src component by component, both separators counting: a src with a root
 // starts again at the root, "." is dropped and ".." removes a name but never the root, so the
 // result is a plain path for the file system to resolve links in. The folder itself is canonical
@@ -83,7 +99,9 @@ std::optional<std::string> vetted_local_image(std::string_view src, std::string_
     if (canonical_folder && !lies_inside(canonical.value(), canonical_folder.value()))
       return blocked_as_outside_folder(src);
   }
-  if (!platform::file_status(joined)) return std::nullopt;
+  const auto status = platform::file_status(joined);
+  if (!status) return std::nullopt;
+  if (!status.value().is_regular_file) return blocked_as_no_regular_file(src);
   // The path that was checked is the one the URL names.
   return "<img src=\"" + file_url_of_path(canonical ? canonical.value() : joined);
 }
@@ -105,7 +123,7 @@ std::optional<std::string> vetted_image(std::string_view src, std::string_view f
     return blocked_as_untrusted(src);
   }
   if (starts_with_ignoring_ascii_case(src, "data:")) return std::nullopt;
-  if (starts_with_ignoring_ascii_case(src, "file://")) return std::nullopt;
+  if (starts_with_ignoring_ascii_case(src, "file://")) return vetted_file_url(src);
   return vetted_local_image(src, folder);
 }
 

@@ -28,10 +28,11 @@ inline constexpr std::size_t MAX_IMAGE_SRC_CHARACTERS = 2048;
 const Result<std::shared_ptr<const RE2>>& image_src_pattern();
 
 // Every match of the pattern, in order, kept or replaced by the first rule that applies:
-// http(s) on a trusted host stays, any other http(s) is blocked; data: and file:// stay; a
+// http(s) on a trusted host stays, any other http(s) is blocked; data: stays, and so does file://
+// unless it names something that is there but is no regular file (a device, a pipe); a
 // network path ("//" or "\\") is blocked unlooked; a path resolving outside the folder is blocked,
-// a missing one stays, an existing one becomes its file URL. Blocked sources are reported on
-// standard error. Sources are used exactly as spelled in the HTML (no entity or percent decoding).
+// a missing one stays, a regular file becomes its file URL and anything else there is blocked.
+// Blocked sources are reported on standard error. Sources are used exactly as spelled in the HTML (no entity or percent decoding).
 std::string rewrite_image_sources(const RE2& pattern, std::string_view html, std::string_view folder);
 
 }  // namespace quillmere::render

@@ -9,19 +9,6 @@
 namespace quillmere::render {
 namespace {
 
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 TEST(FileUrlOfPath, encodes_what_a_url_path_may_not_hold_and_reads_back_as_the_same_path) {
   const struct {
     std::string path;
@@ -46,8 +33,16 @@ TEST(FileUrlOfPath, encodes_what_a_url_path_may_not_hold_and_reads_back_as_the_s
     const auto parsed = url::parse(url);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->href(), url);
-    EXPECT_EQ(percent_decoded(std::string_view(url).substr(7)), c.path);
+    EXPECT_EQ(local_path_of_file_url(url), c.path);
   }
+}
+
+TEST(LocalPathOfFileUrl, is_the_decoded_path_of_a_file_url_on_this_machine) {
+  EXPECT_EQ(local_path_of_file_url("FILE://localhost/dev/%7Aero?x#y"), "/dev/zero");
+  EXPECT_EQ(local_path_of_file_url("file:/a/../b%2"), "/b%2");
+  EXPECT_EQ(local_path_of_file_url("file://server/share/x.png"), std::nullopt);
+  EXPECT_EQ(local_path_of_file_url("https://example.com/x.png"), std::nullopt);
+  EXPECT_EQ(local_path_of_file_url("pic.png"), std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "render/image_sources.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -107,6 +108,7 @@ TEST_F(RewriteImageSources, missing_files_and_other_schemes_stay_unchanged) {
       "data:text/html,<b>x</b>",
       "DATA:image/gif,x",
       "file:///etc/passwd",
+      "file:///absent/x.png",
       "FILE://server/share/x.png",
       "https://i.imgur.com/pic.png",
       "HTTPS://RAW.GITHUBUSERCONTENT.COM/a/b.png?x=1&amp;y=2",
@@ -119,6 +121,29 @@ TEST_F(RewriteImageSources, missing_files_and_other_schemes_stay_unchanged) {
     auto [html, written] = with_stderr([&] { return rewrite(tag(src)); });
     EXPECT_EQ(html, tag(src));
     EXPECT_EQ(written, "");
+  }
+}
+
+// The web view would read such a file for ever ("/dev/zero") or wait on it ("a pipe").
+TEST_F(RewriteImageSources, sources_naming_something_other_than_a_regular_file_are_blocked) {
+  ASSERT_EQ(mkfifo((root_ / "docs/pipe").c_str(), 0600), 0);
+  const std::string cases[] = {
+      "file:///dev/zero",
+      "file:///dev/urandom",
+      "FILE:///dev/zero",
+      "file://localhost/dev/zero",
+      "file:///dev/%7Aero",
+      "file://" + folder() + "/pipe",
+      "file://" + folder() + "/img",
+      "pipe",
+      "img",
+      ".",
+  };
+  for (const auto& src : cases) {
+    SCOPED_TRACE(src);
+    auto [html, written] = with_stderr([&] { return rewrite(tag(src)); });
+    EXPECT_EQ(html, PLACEHOLDER + "\" alt=\"a\" />");
+    EXPECT_EQ(written, "Blocked image that is not a regular file: " + src + "\n");
   }
 }
 

@@ -42,6 +42,15 @@ TEST(ReadMarkdownDocument, gives_the_text_byte_for_byte_and_html_with_vetted_ima
             "Blocked unsafe image URL: https://evil.example/x.png\n");
 }
 
+TEST(ReadMarkdownDocument, a_file_url_naming_a_device_becomes_the_placeholder) {
+  TemporaryFolder folder;
+  write_file(folder / "doc.md", "![z](file:///dev/zero)\n");
+  auto [document, written] = with_stderr([&] { return read_markdown_document(folder / "doc.md"); });
+  ASSERT_TRUE(document.ok()) << document.error();
+  EXPECT_EQ(document.value().html, "<p>" + std::string(BLOCKED_IMAGE_PLACEHOLDER) + "\" alt=\"z\" /></p>\n");
+  EXPECT_EQ(written, "Blocked image that is not a regular file: file:///dev/zero\n");
+}
+
 TEST(ReadMarkdownDocument, a_document_without_images_gives_the_rendered_html_unchanged) {
   TemporaryFolder folder;
   const std::string text = "| a | b |\n|:--|--:|\n| 1 | 2 |\n\n<img alt=\"x\" src=\"https://evil.example/x.png\">\n";

@@ -109,7 +109,7 @@ void RegexSourceList::set_source(std::size_t index, const std::string& text) {
   items_[index].set_source(text);
 }
 
-CompiledPatterns& RegexSourceList::compile(bool allow_a, bool allow_g) {
+CompiledPatterns& RegexSourceList::compile(bool allow_a, bool allow_g, PatternTable& table) {
   int form = has_anchors_ ? (allow_a ? 2 : 0) + (allow_g ? 1 : 0) : 4;
   if (!cached_[form]) {
     std::optional<PreparationTimer> preparing;
@@ -121,7 +121,7 @@ CompiledPatterns& RegexSourceList::compile(bool allow_a, bool allow_g) {
       sources.push_back(form == 4 ? item.source : item.resolve_anchors(allow_a, allow_g));
       compiled->rule_ids.push_back(item.rule_id);
     }
-    compiled->scanner = std::make_unique<OnigScanner>(sources);
+    compiled->scanner = std::make_unique<OnigScanner>(sources, table);
     cached_[form] = std::move(compiled);
   }
   return *cached_[form];
@@ -325,7 +325,7 @@ CompiledPatterns& Grammar::compile_rule(Rule& rule, const std::optional<std::str
     std::size_t end_index = rule.apply_end_pattern_last ? rule.cached_patterns->size() - 1 : 0;
     rule.cached_patterns->set_source(end_index, end_rule.value_or(std::string()));
   }
-  return rule.cached_patterns->compile(allow_a, allow_g);
+  return rule.cached_patterns->compile(allow_a, allow_g, patterns_);
 }
 
 CompiledPatterns& Grammar::compile_while(Rule& rule, const std::optional<std::string>& end_rule, bool allow_a,
@@ -337,7 +337,7 @@ CompiledPatterns& Grammar::compile_while(Rule& rule, const std::optional<std::st
   if (rule.end_or_while.has_back_references) {
     rule.cached_while->set_source(0, end_rule && !end_rule->empty() ? *end_rule : std::string(NEVER_MATCHES));
   }
-  return rule.cached_while->compile(allow_a, allow_g);
+  return rule.cached_while->compile(allow_a, allow_g, patterns_);
 }
 
 }  // namespace quillmere::highlight

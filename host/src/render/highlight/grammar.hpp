@@ -49,7 +49,7 @@ class RegexSourceList {
   void unshift(RegexSource item);
   std::size_t size() const { return items_.size(); }
   void set_source(std::size_t index, const std::string& text);
-  CompiledPatterns& compile(bool allow_a, bool allow_g);
+  CompiledPatterns& compile(bool allow_a, bool allow_g, PatternTable& table);
 
  private:
   std::vector<RegexSource> items_;
@@ -120,6 +120,7 @@ class Grammar {
   int register_rule();
 
   GrammarLookup lookup_;
+  PatternTable patterns_;  // before the rules, whose scanners hold its patterns
   std::vector<const RawGrammar*> copies_;  // [0] is the base grammar
   std::map<std::string, int, std::less<>> included_;
   std::map<std::pair<int, const RawRule*>, int> compiled_ids_;

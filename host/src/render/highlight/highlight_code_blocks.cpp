@@ -45,6 +45,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> LANGUAGE_
 // live preview renders again after every pause in typing. Real one-line code stays far inside both.
 constexpr std::size_t MAX_HIGHLIGHTED_LINE_BYTES = 10000;
 constexpr std::chrono::milliseconds HIGHLIGHT_TIME_BUDGET{20};
+// And on the whole document's: a long document of one-line blocks would otherwise hold every
+// render for seconds. Blocks after it is spent keep the escaped form, as in a language without
+// a syntax.
+constexpr std::chrono::milliseconds DOCUMENT_HIGHLIGHT_TIME_BUDGET{1000};
 
 const RE2& code_block_pattern() {
   static const std::shared_ptr<const RE2> pattern = [] {
@@ -134,11 +138,11 @@ std::string escaped_block(std::string_view lang, std::string_view code) {
 }
 
 std::string replacement(std::string_view lang, std::string_view encoded_code, const SyntaxSet& syntaxes,
-                        const Theme& theme) {
+                        const Theme& theme, const TokenizingBudget& document_budget) {
   std::string code = decode_html_entities(encoded_code);
-  if (longest_line(code) > MAX_HIGHLIGHTED_LINE_BYTES) return escaped_block(lang, code);
+  if (longest_line(code) > MAX_HIGHLIGHTED_LINE_BYTES || document_budget.passed()) return escaped_block(lang, code);
   // One budget for all candidates: once it is spent, the others fail at once.
-  TokenizingBudget budget(HIGHLIGHT_TIME_BUDGET);
+  TokenizingBudget budget = document_budget.part(HIGHLIGHT_TIME_BUDGET);
   std::string lower = unicode_lower(lang);
   const std::array<std::string, 3> candidates = {std::string(lang), lower, alias_or_self(lower, lang)};
   for (const auto& candidate : candidates) {
@@ -156,6 +160,7 @@ std::string highlight_code_blocks(std::string html) {
   const ThemeSet& themes = default_theme_set();
   const Theme& theme = choose_theme(themes);
   const RE2& pattern = code_block_pattern();
+  const TokenizingBudget document_budget(DOCUMENT_HIGHLIGHT_TIME_BUDGET);
 
   re2::StringPiece input(html);
   re2::StringPiece match;
@@ -178,7 +183,7 @@ std::string highlight_code_blocks(std::string html) {
     if (!any) out.reserve(html.size() + html.size() / 8);
     out.append(html, copied, start - copied);
     out += replacement(block.substr(lang_begin, lang_end - lang_begin), block.substr(code_begin, code_end - code_begin),
-                       syntaxes, theme);
+                       syntaxes, theme, document_budget);
     copied = start + match.size();
     at = copied - 1;
     any = true;

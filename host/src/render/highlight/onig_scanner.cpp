@@ -1,5 +1,6 @@
 #include "render/highlight/onig_scanner.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -44,41 +45,60 @@ std::uint64_t next_scan_text_id() {
   return ++last;
 }
 
-OnigScanner::OnigScanner(const std::vector<std::string>& patterns) {
+struct CompiledPattern {
+  explicit CompiledPattern(const std::string& source);
+  CompiledPattern(const CompiledPattern&) = delete;
+  CompiledPattern& operator=(const CompiledPattern&) = delete;
+  ~CompiledPattern() { onig_free(regex); }
+
+  re_pattern_buffer* regex = nullptr;
+  bool has_g_anchor = false;  // \G depends on the start position, so its result is never reused
+  // Last search, reusable while the text is the same and the next start does not pass the match
+  // found.
+  std::uint64_t cached_text_id = 0;
+  std::size_t cached_start = 0;
+  bool cached_found = false;
+  std::vector<CaptureSpan> cached_captures;
+};
+
+CompiledPattern::CompiledPattern(const std::string& source) {
   initialise_oniguruma_once();
+  const auto* begin = reinterpret_cast<const OnigUChar*>(source.data());
+  OnigErrorInfo info;
+  int code = onig_new(&regex, begin, begin + source.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
+                      ONIG_SYNTAX_DEFAULT, &info);
+  if (code != ONIG_NORMAL) throw PatternError{describe_error(code, &info) + " in pattern " + source};
+  has_g_anchor = mentions_g_anchor(source);
+}
+
+std::shared_ptr<CompiledPattern> PatternTable::pattern(const std::string& source) {
+  std::weak_ptr<CompiledPattern>& entry = by_source_[source];
+  if (auto shared = entry.lock()) return shared;
+  auto compiled = std::make_shared<CompiledPattern>(source);
+  entry = compiled;
+  if (by_source_.size() >= sweep_at_) {
+    std::erase_if(by_source_, [](const auto& item) { return item.second.expired(); });
+    sweep_at_ = std::max<std::size_t>(1024, by_source_.size() * 2);
+  }
+  return compiled;
+}
+
+OnigScanner::OnigScanner(const std::vector<std::string>& patterns, PatternTable& table) {
+  for (const std::string& source : patterns) patterns_.push_back(table.pattern(source));
   region_ = onig_region_new();
-  patterns_.resize(patterns.size());
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
-    const auto* begin = reinterpret_cast<const OnigUChar*>(patterns[i].data());
-    OnigErrorInfo info;
-    int code = onig_new(&patterns_[i].regex, begin, begin + patterns[i].size(), ONIG_OPTION_CAPTURE_GROUP,
-                        ONIG_ENCODING_UTF8, ONIG_SYNTAX_DEFAULT, &info);
-    if (code != ONIG_NORMAL) {
-      patterns_[i].regex = nullptr;
-      std::string message = describe_error(code, &info);
-      release();
-      throw PatternError{message + " in pattern " + patterns[i]};
-    }
-    patterns_[i].has_g_anchor = mentions_g_anchor(patterns[i]);
-  }
 }
 
-OnigScanner::~OnigScanner() { release(); }
+OnigScanner::~OnigScanner() { onig_region_free(region_, 1); }
 
-void OnigScanner::release() {
-  for (auto& pattern : patterns_) {
-    if (pattern.regex) onig_free(pattern.regex);
-    pattern.regex = nullptr;
-  }
-  if (region_) onig_region_free(region_, 1);
-  region_ = nullptr;
-}
-
-const std::vector<CaptureSpan>* OnigScanner::search(Pattern& pattern, const ScanText& text, std::size_t start) {
+const std::vector<CaptureSpan>* OnigScanner::search(CompiledPattern& pattern, const ScanText& text, std::size_t start,
+                                                    const TokenizingBudget& budget) {
   if (!pattern.has_g_anchor && pattern.cached_text_id == text.id && pattern.cached_start <= start &&
       (!pattern.cached_found || pattern.cached_captures[0].start >= start)) {
     return pattern.cached_found ? &pattern.cached_captures : nullptr;
   }
+  // Before each search, not before each reuse: on a long line one step may search dozens of slow
+  // patterns.
+  if (budget.passed()) throw BudgetSpent{};
   const auto* begin = reinterpret_cast<const OnigUChar*>(text.text.data());
   const auto* end = begin + text.text.size();
   int result = onig_search(pattern.regex, begin, end, begin + start, end, region_, ONIG_OPTION_NONE);
@@ -107,9 +127,7 @@ std::optional<ScanMatch> OnigScanner::find_next_match(const ScanText& text, std:
   const std::vector<CaptureSpan>* best = nullptr;
   std::size_t best_index = 0;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
-    // Before each search: on a long line one step may search dozens of slow patterns.
-    if (budget.passed()) throw BudgetSpent{};
-    const auto* found = search(patterns_[i], text, start);
+    const auto* found = search(*patterns_[i], text, start, budget);
     if (!found) continue;
     if (!best || (*found)[0].start < (*best)[0].start) {
       best = found;

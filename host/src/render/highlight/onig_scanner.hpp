@@ -4,9 +4,11 @@
 // grammars are written against.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "render/highlight/tokenizing_budget.hpp"
@@ -42,9 +44,24 @@ struct PatternError {
 // Thrown when one search backtracks past its bound: a line that costs this much is left uncoloured.
 struct SearchTooLong {};
 
+struct CompiledPattern;
+
+// Compiled patterns by their text. The same pattern stands in many rules' scanners (a grammar's
+// expression patterns in every rule that may hold an expression), and scanners that share one
+// compiled pattern share its last search too, so a line is not searched again with it for each
+// scanner: two searches of three in JavaScript. A pattern lives while a scanner holds it.
+class PatternTable {
+ public:
+  std::shared_ptr<CompiledPattern> pattern(const std::string& source);
+
+ private:
+  std::unordered_map<std::string, std::weak_ptr<CompiledPattern>> by_source_;
+  std::size_t sweep_at_ = 1024;  // patterns that no scanner holds any more are dropped from here
+};
+
 class OnigScanner {
  public:
-  explicit OnigScanner(const std::vector<std::string>& patterns);
+  OnigScanner(const std::vector<std::string>& patterns, PatternTable& table);
   OnigScanner(const OnigScanner&) = delete;
   OnigScanner& operator=(const OnigScanner&) = delete;
   ~OnigScanner();
@@ -53,21 +70,10 @@ class OnigScanner {
   std::optional<ScanMatch> find_next_match(const ScanText& text, std::size_t start, const TokenizingBudget& budget);
 
  private:
-  struct Pattern {
-    re_pattern_buffer* regex = nullptr;
-    bool has_g_anchor = false;  // \G depends on the start position, so its result is never reused
-    // Last search of this pattern, reusable while the text is the same and the next start does
-    // not pass the match found.
-    std::uint64_t cached_text_id = 0;
-    std::size_t cached_start = 0;
-    bool cached_found = false;
-    std::vector<CaptureSpan> cached_captures;
-  };
+  const std::vector<CaptureSpan>* search(CompiledPattern& pattern, const ScanText& text, std::size_t start,
+                                         const TokenizingBudget& budget);
 
-  void release();
-  const std::vector<CaptureSpan>* search(Pattern& pattern, const ScanText& text, std::size_t start);
-
-  std::vector<Pattern> patterns_;
+  std::vector<std::shared_ptr<CompiledPattern>> patterns_;
   re_registers* region_ = nullptr;
 };
 

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 namespace quillmere::highlight {
 namespace {
 
@@ -14,24 +16,56 @@ Clock::duration thread_cpu_time() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-thread_local Clock::duration preparation_time{0};
+// Read without a system call; it only tells when the CPU clock is worth reading.
+Clock::duration wall_time() { return Clock::now().time_since_epoch(); }
+
+struct PreparationTime {
+  Clock::duration cpu{0};
+  Clock::duration wall{0};
+};
+
+thread_local PreparationTime preparation_time;
 thread_local int open_timers = 0;
 
-Clock::duration now_without_preparation() { return thread_cpu_time() - preparation_time; }
+Clock::duration cpu_without_preparation() { return thread_cpu_time() - preparation_time.cpu; }
+Clock::duration wall_without_preparation() { return wall_time() - preparation_time.wall; }
 
 }  // namespace
 
-PreparationTimer::PreparationTimer() : start_(thread_cpu_time()), outermost_(open_timers++ == 0) {}
+PreparationTimer::PreparationTimer()
+    : cpu_start_(thread_cpu_time()), wall_start_(wall_time()), outermost_(open_timers++ == 0) {}
 
 PreparationTimer::~PreparationTimer() {
   --open_timers;
-  if (outermost_) preparation_time += thread_cpu_time() - start_;
+  if (!outermost_) return;
+  preparation_time.cpu += thread_cpu_time() - cpu_start_;
+  preparation_time.wall += wall_time() - wall_start_;
 }
 
-TokenizingBudget::TokenizingBudget(Clock::duration budget) : end_(now_without_preparation() + budget) {}
+TokenizingBudget::TokenizingBudget(Clock::duration budget) : TokenizingBudget(unlimited().part(budget)) {}
 
 TokenizingBudget TokenizingBudget::unlimited() { return TokenizingBudget(); }
 
-bool TokenizingBudget::passed() const { return now_without_preparation() >= end_; }
+TokenizingBudget TokenizingBudget::part(Clock::duration budget) const {
+  TokenizingBudget part;
+  if (cpu_end_ == Clock::duration::min()) {
+    part.spend();
+    return part;
+  }
+  const Clock::duration cpu = cpu_without_preparation();
+  part.cpu_end_ = std::min(cpu_end_, cpu + budget);
+  part.wall_check_ = wall_without_preparation() + (part.cpu_end_ - cpu);
+  return part;
+}
+
+bool TokenizingBudget::passed() const {
+  if (cpu_end_ == Clock::duration::min()) return true;
+  const Clock::duration wall = wall_without_preparation();
+  if (wall < wall_check_) return false;
+  const Clock::duration left = cpu_end_ - cpu_without_preparation();
+  if (left <= Clock::duration::zero()) return true;
+  wall_check_ = wall + left;
+  return false;
+}
 
 }  // namespace quillmere::highlight

@@ -19,7 +19,8 @@ class PreparationTimer {
   PreparationTimer& operator=(const PreparationTimer&) = delete;
 
  private:
-  Clock::duration start_;
+  Clock::duration cpu_start_;
+  Clock::duration wall_start_;
   bool outermost_;
 };
 
@@ -30,12 +31,19 @@ class TokenizingBudget {
  public:
   explicit TokenizingBudget(Clock::duration budget);
   static TokenizingBudget unlimited();
+  // A budget from now on that ends with this one at the latest.
+  TokenizingBudget part(Clock::duration budget) const;
+  // Asked before every search, so it reads the thread's CPU clock (a system call, slower than
+  // most searches) only once the wall clock shows that the CPU budget may have passed.
   bool passed() const;
-  void spend() { end_ = Clock::duration::min(); }
+  void spend() { cpu_end_ = Clock::duration::min(); }
 
  private:
   TokenizingBudget() = default;
-  Clock::duration end_ = Clock::duration::max();  // thread CPU time with preparation taken out
+  Clock::duration cpu_end_ = Clock::duration::max();  // thread CPU time with preparation taken out
+  // A thread's CPU time grows no faster than the wall clock, so before this wall-clock time (with
+  // preparation taken out too) cpu_end_ cannot have come.
+  mutable Clock::duration wall_check_ = Clock::duration::max();
 };
 
 }  // namespace quillmere::highlight

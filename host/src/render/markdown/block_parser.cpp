@@ -168,7 +168,10 @@ class BlockParser {
     const std::int32_t last_matched = container;
     container = open_new_blocks(container, all_matched);
     add_text(container, last_matched);
-    footnote_after_blank_ = blank_ && block(tip_).kind == BlockKind::footnote_definition ? tip_ : no_block;
+    // The line that opens a definition with nothing after its label is no blank line in it.
+    const Block& tip = block(tip_);
+    const bool blank_in_definition = blank_ && tip.kind == BlockKind::footnote_definition && tip.start_line != line_number_;
+    footnote_after_blank_ = blank_in_definition ? tip_ : no_block;
   }
 
   std::int32_t match_continuations(bool& all_matched) {
@@ -280,7 +283,8 @@ class BlockParser {
         line_consumed_ = true;
         break;
       } else if (!indented && (level = code_fence_length(line_, start)) != 0) {
-        const int fence_offset = static_cast<int>(start - offset_);
+        // In columns: a tab before the fence may be partly used up by the container.
+        const int fence_offset = indent_;
         container = add_child(container, BlockKind::code_block);
         Block& code = block(container);
         code.marker = c;
@@ -309,8 +313,7 @@ class BlockParser {
         advance_to(line_.size());
         line_consumed_ = true;
         break;
-      } else if (!indented && !maybe_lazy && allows_footnote_definition(container) &&
-                 (level = open_footnote_definition(container, start)) != no_block) {
+      } else if (!indented && !maybe_lazy && (level = open_footnote_definition(container, start)) != no_block) {
         container = level;
       } else if (!indented && scan_list_marker(line_, start, in_text, marker)) {
         container = open_list_item(container, marker);
@@ -325,15 +328,10 @@ class BlockParser {
     return container;
   }
 
-  // Footnote definitions stand at the top level or inside another definition, as in the
-  // reference renderer; a list whose item did not continue is closed by one. As there, they never
-  // interrupt a paragraph, not even one in a container that did not continue.
-  bool allows_footnote_definition(std::int32_t container) {
-    while (block(container).kind == BlockKind::list) container = block(container).parent;
-    const BlockKind kind = block(container).kind;
-    return kind == BlockKind::document || kind == BlockKind::footnote_definition;
-  }
-
+  // A footnote definition stands where it is written, in any container, and is written there,
+  // as the reference renderer writes it after other content in a quote or an item. As there, it
+  // never interrupts a paragraph, not even one in a container that did not continue, and a list
+  // whose item did not continue is closed by one.
   // The new definition, or no_block.
   std::int32_t open_footnote_definition(std::int32_t container, std::size_t start) {
     std::size_t label_begin = 0, label_end = 0;
@@ -498,7 +496,8 @@ class BlockParser {
       if (!keep_line_end || !line_ending_.empty()) document_.text += '\n';
       b.content.end = text_position();
     }
-    if (!(blank_ && b.kind == BlockKind::code_block)) b.end_line = line_number_;
+    // Trailing blank lines of indented code are no part of it; in a fence they are its text.
+    if (!(blank_ && b.kind == BlockKind::code_block && !is_fenced(b))) b.end_line = line_number_;
   }
 
   // Copies a leaf's lines out of the input so that changed lines can follow them. The open leaf
@@ -608,13 +607,8 @@ class BlockParser {
     switch (b.kind) {
       case BlockKind::paragraph:
         if (!resolve_reference_definitions(index)) {
-          // The definitions still count as a block when telling a tight list from a loose one.
-          Block& parent = block(b.parent);
-          if (parent.kind == BlockKind::item) {
-            parent.first_alignment = b.start_line;
-            parent.number = b.end_line;
-          }
-          remove_last_child(b.parent);
+          if (block(b.parent).kind == BlockKind::item) b.kind = BlockKind::reference_definitions;
+          else remove_last_child(b.parent);
         }
         break;
       case BlockKind::code_block:
@@ -650,9 +644,7 @@ class BlockParser {
       const Block& it = block(item);
       if (followed_by_blank_line(it)) return false;
       for (std::int32_t sub = it.first_child; sub != no_block; sub = block(sub).next) {
-        const Block& child = block(sub);
-        if (followed_by_blank_line(child)) return false;
-        if (it.number != 0 && (child.start_line > it.number + 1 || child.end_line + 1 < it.first_alignment)) return false;
+        if (followed_by_blank_line(block(sub))) return false;
       }
     }
     return true;

@@ -22,6 +22,9 @@ enum class BlockKind : std::uint8_t {
   table,
   table_row,
   task_marker,  // "[ ]" or "[x]" opening a list item: the item's first child
+  // A paragraph of link reference definitions only, kept in a list item (and written as nothing)
+  // because it still counts as a block when telling a tight list from a loose one.
+  reference_definitions,
 };
 
 enum class Alignment : std::uint8_t { none, left, center, right };
@@ -61,10 +64,9 @@ struct Block {
   std::uint32_t end_line = 0;  // the last line with content, for telling tight lists from loose
   Span content;
   Span label;  // footnote definition: its label; code block: its info string
-  // list: its start number; code block: its fence length, 0 when indented; table: its column count;
-  // item: the last line of link reference definitions that stood as a block in it, 0 when none
+  // list: its start number; code block: its fence length, 0 when indented; table: its column count
   std::uint32_t number = 0;
-  // table: its first column's alignment in Document::alignments; item: the first line of those definitions
+  // table: its first column's alignment in Document::alignments
   std::uint32_t first_alignment = 0;
 };
 
