@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { Builder } from 'selenium-webdriver';
+import { Builder, Key } from 'selenium-webdriver';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const PROGRAM = process.env.QUILLMERE_PROGRAM ?? path.resolve(here, '../../build/quillmere');
@@ -166,6 +166,35 @@ export async function loadDocument(driver, file, options = {}) {
   if ('rejected' in result) throw new Error(String(result.rejected));
   return result.value;
 }
+
+// Starts the program and waits until the page has shown its window.
+export async function startVisibleQuillmere(options) {
+  const app = await startQuillmere(options);
+  await eventually(() => app.driver.executeScript(() => document.visibilityState), (state) => state === 'visible', 15000);
+  return app;
+}
+
+// Unsaved edits would make the close guard hold the window that the driver closes.
+export async function stopUnguarded(app) {
+  await app.driver.executeScript(() => { hostBridge.destroyMainWindow(); }).catch(() => {});
+  await app.stop();
+}
+
+// What the editor and the page's question show.
+export const editorState = (driver) => driver.executeScript(() => ({
+  text: document.getElementById('editor-textarea').value,
+  status: document.getElementById('save-status').textContent,
+  saveDisabled: document.getElementById('save-markdown-btn').disabled,
+  heading: document.querySelector('#markdown-content h1')?.textContent ?? null,
+  title: document.title,
+  question: document.getElementById('safety-dialog-title')?.textContent ?? null,
+}));
+
+export const pressCtrl = (driver, key) => driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
+
+// Answers the page's question with the button of this label.
+export const answerQuestion = (driver, label) => driver.executeScript((wanted) => [...document.querySelectorAll('.safety-dialog-button')]
+  .find((button) => button.textContent === wanted).click(), label);
 
 // Opens the file, enters the editor and waits for its first preview.
 export async function openInEditor(driver, file, options = {}) {

@@ -11,8 +11,8 @@ import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 
 import {
-  eventually, inPage, keys, openInEditor as openEditor, openNativeWindow, readRecordedUrls, startQuillmere, typeAtEnd, typeChosenPath, withRecordingBrowser,
-  writeDocuments,
+  editorState, eventually, inPage, keys, openInEditor as openEditor, openNativeWindow, pressCtrl, readRecordedUrls,
+  startVisibleQuillmere, stopUnguarded, typeAtEnd, typeChosenPath, withRecordingBrowser, writeDocuments,
 } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -23,28 +23,6 @@ const load = (driver, file) => inPage(driver,
 
 const openInEditor = (driver, file) => openEditor(driver, file, { skipDirtyPrompt: true });
 
-const editorState = (driver) => driver.executeScript(() => ({
-  text: document.getElementById('editor-textarea').value,
-  status: document.getElementById('save-status').textContent,
-  saveDisabled: document.getElementById('save-markdown-btn').disabled,
-  heading: document.querySelector('#markdown-content h1')?.textContent ?? null,
-  title: document.title,
-  question: document.getElementById('safety-dialog-title')?.textContent ?? null,
-}));
-
-const pressCtrl = (driver, key) => driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
-
-async function startVisible(options) {
-  const app = await startQuillmere(options);
-  await eventually(() => app.driver.executeScript(() => document.visibilityState), (state) => state === 'visible', 15000);
-  return app;
-}
-
-// Unsaved edits would make the close guard hold the window that the driver closes.
-async function stopUnguarded(app) {
-  await app.driver.executeScript(() => { hostBridge.destroyMainWindow(); }).catch(() => {});
-  await app.stop();
-}
 
 test('links, line breaks, Shift+Tab and the recent list', async (t) => {
   const browser = withRecordingBrowser();
@@ -55,7 +33,7 @@ test('links, line breaks, Shift+Tab and the recent list', async (t) => {
     'windows.md': '# Windows\r\n\r\nfirst line\r\nsecond line\r\n',
     'mixed.md': '# Mixed\r\n\nunix line\nwindows line\r\n',
   });
-  const app = await startVisible({ env: browser.env });
+  const app = await startVisibleQuillmere({ env: browser.env });
   t.after(async () => {
     await stopUnguarded(app);
     browser.remove();
@@ -164,7 +142,7 @@ test('links, line breaks, Shift+Tab and the recent list', async (t) => {
 
 test('outside writes, paths that differ in letter case and stale questions', async (t) => {
   const files = writeDocuments({ 'notes.md': '# Notes\n', 'other.md': '# Other\n', 'editing.md': '# Editing\n' });
-  const app = await startVisible();
+  const app = await startVisibleQuillmere();
   t.after(() => stopUnguarded(app));
   const { driver } = app;
 

@@ -8,16 +8,13 @@ import path from 'node:path';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { eventually, inPage, loadDocument, openNativeWindow, startQuillmere, typeChosenPath, writeDocuments } from './harness.mjs';
+import {
+  eventually, inPage, loadDocument, openNativeWindow, startVisibleQuillmere, stopUnguarded, typeChosenPath, writeDocuments,
+} from './harness.mjs';
 
 async function startVisible(t) {
-  const app = await startQuillmere();
-  t.after(async () => {
-    // Unsaved edits would make the close guard hold the window that the driver closes.
-    await app.driver.executeScript(() => { hostBridge.destroyMainWindow(); }).catch(() => {});
-    await app.stop();
-  });
-  await eventually(() => app.driver.executeScript(() => document.visibilityState), (state) => state === 'visible', 15000);
+  const app = await startVisibleQuillmere();
+  t.after(() => stopUnguarded(app));
   return app;
 }
 

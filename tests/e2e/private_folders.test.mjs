@@ -6,13 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { eventually, startQuillmere } from './harness.mjs';
-
-async function startVisible(appData) {
-  const app = await startQuillmere({ env: { LOCALAPPDATA: appData } });
-  await eventually(() => app.driver.executeScript(() => document.visibilityState), (state) => state === 'visible', 15000);
-  return app;
-}
+import { startVisibleQuillmere } from './harness.mjs';
 
 test("the web view's data folder is the user's own", async (t) => {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-private-'));
@@ -20,7 +14,7 @@ test("the web view's data folder is the user's own", async (t) => {
 
   await t.test('a missing folder is made readable by the user only, and the page keeps its data there', async () => {
     const appData = path.join(root, 'fresh');
-    const app = await startVisible(appData);
+    const app = await startVisibleQuillmere({ env: { LOCALAPPDATA: appData } });
     t.after(() => app.stop());
     const folder = path.join(appData, 'com.quillmere.app');
     assert.equal(fs.statSync(folder).mode & 0o777, 0o700);
@@ -38,7 +32,7 @@ test("the web view's data folder is the user's own", async (t) => {
     fs.mkdirSync(folder, { recursive: true, mode: 0o777 });
     fs.chmodSync(folder, 0o777);
     fs.chownSync(folder, 1000, 1000);
-    const app = await startVisible(appData);
+    const app = await startVisibleQuillmere({ env: { LOCALAPPDATA: appData } });
     t.after(() => app.stop());
     // By now a folder in use holds the page's storage, as the case above shows.
     assert.deepEqual(fs.readdirSync(folder), []);

@@ -6,42 +6,17 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { By, Key } from 'selenium-webdriver';
-
-import { eventually, inPage, startQuillmere, typeAtEnd, writeDocuments } from './harness.mjs';
+import {
+  answerQuestion, editorState, eventually, inPage, openInEditor, pressCtrl, startVisibleQuillmere, stopUnguarded, typeAtEnd,
+  writeDocuments,
+} from './harness.mjs';
 
 const BOM = '\uFEFF';
 
-const load = (driver, file) => inPage(driver,
-  `return (await import('/main.js')).loadMarkdownFile(args[0], { skipDirtyPrompt: true });`, file);
-
-const pageState = (driver) => driver.executeScript(() => ({
-  text: document.getElementById('editor-textarea').value,
-  status: document.getElementById('save-status').textContent,
-  heading: document.querySelector('#markdown-content h1')?.textContent ?? null,
-  title: document.title,
-  question: document.getElementById('safety-dialog-title')?.textContent ?? null,
-}));
-
-const pressCtrl = (driver, key) => driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
-
-const choose = (driver, label) => driver.executeScript((wanted) => [...document.querySelectorAll('.safety-dialog-button')]
-  .find((button) => button.textContent === wanted).click(), label);
-
-async function openInEditor(driver, file) {
-  assert.deepEqual(await load(driver, file), { value: true });
-  await driver.findElement(By.id('edit-btn')).click();
-  await driver.wait(() => driver.executeScript(() => document.getElementById('editor-preview').textContent !== ''), 5000);
-}
-
 test('a save keeps the byte-order mark and the file the document came from', async (t) => {
-  const app = await startQuillmere();
-  t.after(async () => {
-    await app.driver.executeScript(() => { hostBridge.destroyMainWindow(); }).catch(() => {});
-    await app.stop();
-  });
+  const app = await startVisibleQuillmere();
+  t.after(() => stopUnguarded(app));
   const { driver } = app;
-  await eventually(() => driver.executeScript(() => document.visibilityState), (state) => state === 'visible', 15000);
 
   await t.test('a leading byte-order mark reaches the page and stays through saves, unedited and edited', async () => {
     const { 'marked.md': file } = writeDocuments({ 'marked.md': `${BOM}# Title\n\ntext\n` });
@@ -51,9 +26,9 @@ test('a save keeps the byte-order mark and the file the document came from', asy
       return [text, raw];`, file);
     assert.deepEqual(replies, { value: [`${BOM}# Title\n\ntext\n`, `${BOM}# Title\n\ntext\n`] });
 
-    await openInEditor(driver, file);
+    await openInEditor(driver, file, { skipDirtyPrompt: true });
     await pressCtrl(driver, 's');
-    await eventually(() => pageState(driver), (state) => state.status === '刚刚保存');
+    await eventually(() => editorState(driver), (state) => state.status === '刚刚保存');
     assert.equal(fs.readFileSync(file, 'utf8'), `${BOM}# Title\n\ntext\n`);
 
     await typeAtEnd(driver, 'more');
@@ -78,27 +53,27 @@ test('a save keeps the byte-order mark and the file the document came from', asy
     fs.writeFileSync(notes, '# My notes\n');
     fs.writeFileSync(important, '# Important\n');
 
-    await openInEditor(driver, notes);
+    await openInEditor(driver, notes, { skipDirtyPrompt: true });
     fs.symlinkSync(important, path.join(shared, '.swap'));
     fs.renameSync(path.join(shared, '.swap'), notes);
-    const unsettled = await eventually(() => pageState(driver), (state) => state.status === '外部修改冲突尚未处理');
+    const unsettled = await eventually(() => editorState(driver), (state) => state.status === '外部修改冲突尚未处理');
     assert.deepEqual([unsettled.status, unsettled.text, unsettled.title],
       ['外部修改冲突尚未处理', '# My notes\n', 'Quillmere - notes.md']);
 
     await typeAtEnd(driver, 'mine');
     await pressCtrl(driver, 's');
-    await eventually(() => pageState(driver), (state) => state.question === '文件已被其他程序修改');
-    await choose(driver, '取消');
-    await eventually(() => pageState(driver), (state) => state.question === null);
+    await eventually(() => editorState(driver), (state) => state.question === '文件已被其他程序修改');
+    await answerQuestion(driver, '取消');
+    await eventually(() => editorState(driver), (state) => state.question === null);
     assert.equal(fs.readFileSync(important, 'utf8'), '# Important\n');
     assert.ok(fs.lstatSync(notes).isSymbolicLink());
 
     await pressCtrl(driver, 's');
-    await eventually(() => pageState(driver), (state) => state.question === '文件已被其他程序修改');
-    await choose(driver, '覆盖外部版本');
+    await eventually(() => editorState(driver), (state) => state.question === '文件已被其他程序修改');
+    await answerQuestion(driver, '覆盖外部版本');
     const overwritten = await eventually(() => fs.readFileSync(important, 'utf8'), (text) => text.includes('mine'));
     assert.equal(overwritten, '# My notes\nmine');
-    const after = await eventually(() => pageState(driver), (state) => state.status === '刚刚保存');
+    const after = await eventually(() => editorState(driver), (state) => state.status === '刚刚保存');
     assert.equal(after.status, '刚刚保存');
   });
 });
