@@ -7,6 +7,10 @@
 //          the same frame.
 // A jump whose heading is not in view after BENCH_JUMP_LIMIT_S seconds (20) counts as not
 // reached; for it the bench gives where the view stood then, as a share of the final range.
+// The final range is taken once for each view and size, after the last run: once the page says
+// the document is drawn, the view is held at the bottom (a reader holding End) until the last
+// heading is in view and the range has held for a second (or ten seconds have passed since),
+// at most BENCH_HOLD_LIMIT_S (300).
 // Medians of several runs; each run opens the document afresh.
 //
 //   xvfb-run -a node bench/jump_bench.mjs [runs, default 3] [sizes in MiB, default 1,10]
@@ -23,19 +27,28 @@ import { writeSectionedDocument } from './sectioned-document.mjs';
 const runs = Number(process.argv[2] ?? 3);
 const sizes = (process.argv[3] ?? '1,10').split(',').map(Number);
 const limitMs = Number(process.env.BENCH_JUMP_LIMIT_S ?? 20) * 1000;
+const holdLimitMs = Number(process.env.BENCH_HOLD_LIMIT_S ?? 300) * 1000;
 
 const VIEWS = {
   reading: { label: 'reading view', scroller: '#velloquin', content: '#markdown-content' },
   preview: { label: 'live preview', scroller: '.editor-preview-scroll', content: '#editor-preview' },
 };
 
-// Page code shared by the steps: the view's elements, frames, and the range as it stands.
+// Page code shared by the steps: the view's elements, frames, the range as it stands, and
+// whether the heading of that text is the last one and in view.
 const VIEW = `
   const [view] = args;
   const scroller = document.querySelector(view.scroller);
   const content = document.querySelector(view.content);
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-  const range = () => scroller.scrollHeight - scroller.clientHeight;`;
+  const range = () => scroller.scrollHeight - scroller.clientHeight;
+  const inView = (lastHeading) => {
+    const heading = [...content.querySelectorAll('h2')].at(-1);
+    if (!heading || heading.textContent.trim() !== lastHeading) return false;
+    const box = heading.getBoundingClientRect();
+    const sight = scroller.getBoundingClientRect();
+    return box.bottom > sight.top && box.top < sight.bottom;
+  };`;
 
 // Opens the document in the view and gives the range at its first screen, painted. The rest of
 // the drawing goes on; window.benchJump.drawn settles when the page says it is done.
@@ -80,36 +93,39 @@ const FOLLOW_JUMP = `${VIEW}
     scroller.scrollTop = scroller.scrollHeight;
   }
   if (state.keyAt === null) throw new Error('the End key did not reach the page');
-  const inView = () => {
-    const heading = [...content.querySelectorAll('h2')].at(-1);
-    if (!heading || heading.textContent.trim() !== lastHeading) return false;
-    const box = heading.getBoundingClientRect();
-    const sight = scroller.getBoundingClientRect();
-    return box.bottom > sight.top && box.top < sight.bottom;
-  };
   for (;;) {
     await new Promise((resolve) => requestAnimationFrame(resolve));
     const now = performance.now();
-    if (inView()) {
+    if (inView(lastHeading)) {
       await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
       return { ms: performance.now() - state.keyAt, moved: scroller.scrollTop > 0 };
     }
     if (now - state.keyAt > limitMs) return { ms: null, position: scroller.scrollTop, moved: scroller.scrollTop > 0 };
   }`;
 
-// The final range: once the page says the document is drawn and the range has held for a second.
-const FINAL_RANGE = `${VIEW}
+// Held at the bottom from the moment the page says the document is drawn; gives the range once
+// the last heading is in view and the range has held for a second (or ten seconds have passed
+// since), and how long the heading took to come in view.
+const HOLD_AT_END = `${VIEW}
+  const [, lastHeading, limitMs] = args;
   await window.benchJump.drawn;
+  const start = performance.now();
+  let reachedAt = null;
   let last = range();
-  let since = performance.now();
-  while (performance.now() - since < 1000) {
-    await frame();
+  let since = start;
+  for (;;) {
+    scroller.scrollTop = scroller.scrollHeight;
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const now = performance.now();
+    if (reachedAt === null && inView(lastHeading)) reachedAt = now - start;
     if (range() !== last) {
       last = range();
-      since = performance.now();
+      since = now;
     }
-  }
-  return last;`;
+    // Blocks measured as they pass may keep moving the range by a little: ten seconds at the end suffice.
+    if (reachedAt !== null && (now - since >= 1000 || now - start - reachedAt >= 10000)) return { range: last, heldMs: reachedAt };
+    if (now - start > limitMs) return { range: last, heldMs: null };
+  }`;
 
 async function run(driver, body, ...args) {
   const result = await inPage(driver, body, ...args);
@@ -132,8 +148,9 @@ async function jumpOnce(driver, view, doc, kind) {
   }
   const jump = await run(driver, FOLLOW_JUMP, view, kind, `Section ${doc.sections}`, limitMs);
   if (!jump.moved) throw new Error(`${kind} did not move the ${view.label}`);
-  const finalRange = await run(driver, FINAL_RANGE, view);
-  return { firstRange: opened.range, finalRange, ms: jump.ms, reached: jump.ms === null ? jump.position / finalRange : 1 };
+  // The next run starts only when this one's drawing is done.
+  await run(driver, 'await window.benchJump.drawn;');
+  return { firstRange: opened.range, ms: jump.ms, position: jump.position };
 }
 
 function median(values) {
@@ -141,11 +158,11 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-function describeJumps(jumps) {
+function describeJumps(jumps, finalRange) {
   const reached = jumps.filter((j) => j.ms !== null);
   const times = `${reached.length} of ${jumps.length} reached`;
   if (reached.length * 2 > jumps.length) return `${(median(reached.map((j) => j.ms)) / 1000).toFixed(2)} s (${times})`;
-  const stood = median(jumps.map((j) => j.reached)) * 100;
+  const stood = median(jumps.map((j) => (j.ms === null ? j.position / finalRange : 1))) * 100;
   return `not in view after ${limitMs / 1000} s (${times}; the view stood at ${stood.toFixed(1)}% of the final range)`;
 }
 
@@ -160,13 +177,15 @@ async function main() {
         const results = { End: [], drag: [] };
         for (let index = 0; index < runs; index += 1)
           for (const kind of Object.keys(results)) results[kind].push(await jumpOnce(app.driver, view, doc, kind));
-        const all = [...results.End, ...results.drag];
-        const share = median(all.map((r) => r.firstRange / r.finalRange)) * 100;
+        const held = await run(app.driver, HOLD_AT_END, view, `Section ${doc.sections}`, holdLimitMs);
+        const firstRange = median([...results.End, ...results.drag].map((r) => r.firstRange));
         console.log(`${mebibytes} MiB, ${view.label}: ${fs.statSync(doc.file).size} bytes, ${doc.sections} sections; median of ${runs} runs`);
-        console.log(`  scroll range at the first screen ${share.toFixed(1)}% of the final range `
-          + `(${median(all.map((r) => r.firstRange)).toFixed(0)} of ${median(all.map((r) => r.finalRange)).toFixed(0)} px)`);
-        console.log(`  End key to the last heading in view: ${describeJumps(results.End)}`);
-        console.log(`  scroll bar dragged to the end, to the last heading in view: ${describeJumps(results.drag)}`);
+        console.log(`  scroll range at the first screen ${((firstRange / held.range) * 100).toFixed(1)}% of the final range `
+          + `(${firstRange.toFixed(0)} of ${held.range.toFixed(0)} px)`);
+        console.log(`  End key to the last heading in view: ${describeJumps(results.End, held.range)}`);
+        console.log(`  scroll bar dragged to the end, to the last heading in view: ${describeJumps(results.drag, held.range)}`);
+        console.log(`  held at the bottom once drawn, the last heading came in view after `
+          + `${held.heldMs === null ? `more than ${holdLimitMs / 1000} s` : `${(held.heldMs / 1000).toFixed(1)} s`}`);
       }
     }
   } finally {
