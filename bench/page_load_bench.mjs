@@ -16,6 +16,7 @@ import path from 'node:path';
 
 import { inPage, startQuillmere } from '../tests/e2e/harness.mjs';
 import { END_HEADING, writeLongDocument } from './large-document.mjs';
+import { writeSectionedDocument } from './sectioned-document.mjs';
 
 // The last: a raw <div> near the top that is never closed holds all the rest of the document.
 const SIZES = [
@@ -26,46 +27,6 @@ const SIZES = [
 ];
 const runs = Number(process.argv[2] ?? 3);
 const largeSizes = (process.argv[3] ?? '20,50').split(',').filter(Boolean).map(Number);
-
-function section(index) {
-  return `## Section ${index}
-
-Paragraph with *emphasis*, **strong text**, \`inline code\` and a [link](https://example.com/${index}).
-${'The reading view must stay usable for long documents, so this line repeats a few times. '.repeat(6)}
-
-- first item of list ${index}
-- second item with ~~struck~~ text
-- [ ] a task
-
-| Name | Value | Note |
-|:-----|------:|:----:|
-| alpha | ${index} | left |
-| beta | ${index * 2} | right |
-
-\`\`\`javascript
-function section${index}(value) {
-  const doubled = value * 2;
-  return { index: ${index}, doubled };
-}
-\`\`\`
-
-> A quoted line in section ${index}.
-
-`;
-}
-
-function writeDocument(folder, bytes, opened) {
-  const parts = [`# Large document\n\n${opened}`];
-  let size = parts[0].length;
-  for (let index = 1; size < bytes; index += 1) {
-    const text = section(index);
-    parts.push(text);
-    size += Buffer.byteLength(text);
-  }
-  const file = path.join(folder, `doc-${bytes}${opened ? '-opened' : ''}.md`);
-  fs.writeFileSync(file, parts.join(''));
-  return { file, sections: parts.length - 1 };
-}
 
 const LOAD_IN_SLICES = `
   const { loadMarkdownFile } = await import('/main.js');
@@ -230,7 +191,7 @@ async function main() {
     const app = await startQuillmere();
     await app.driver.manage().setTimeouts({ script: 900000 });
     try {
-      for (const [label, bytes, opened] of SIZES) await measure(app.driver, label, writeDocument(folder, bytes, opened));
+      for (const [label, bytes, opened] of SIZES) await measure(app.driver, label, writeSectionedDocument(folder, bytes, opened));
     } finally {
       await app.stop();
     }

@@ -13,6 +13,7 @@ echo "== Watching the open file";   "$build/bench/watch_soak"
 echo "== DOCX export payload";      "$build/bench/docx_export_bench"
 echo "== Opening documents of 5 KB to 50 MB";  QUILLMERE_PROGRAM="$build/quillmere" xvfb-run -a -s "-screen 0 1600x1000x24" node bench/page_load_bench.mjs
 echo "== Editor";                   QUILLMERE_PROGRAM="$build/quillmere" xvfb-run -a -s "-screen 0 1600x1000x24" node bench/editor_bench.mjs
+echo "== Jumping to the end";       QUILLMERE_PROGRAM="$build/quillmere" xvfb-run -a -s "-screen 0 1600x1000x24" node bench/jump_bench.mjs
 echo "== Find and zoom";            QUILLMERE_PROGRAM="$build/quillmere" xvfb-run -a -s "-screen 0 1600x1000x24" node bench/find_bench.mjs
 echo "== Bridge with 20 MB messages"; QUILLMERE_PROGRAM="$build/quillmere" xvfb-run -a -s "-screen 0 1600x1000x24" node bench/bridge_bench.mjs
 echo "== Beside the peer editors";   bash bench/peers.sh "$build"

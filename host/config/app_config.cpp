@@ -77,7 +77,7 @@ std::vector<unsigned char> window_icon() {
 framework::AppContext build_app_context() {
   return {
       .product_name = "Quillmere",
-      .version = "1.3.0",
+      .version = QUILLMERE_VERSION,
       .identifier = "com.quillmere.app",
       .main_window = main_window_settings(),
       .content_security_policy = content_security_policy(),
@@ -88,7 +88,7 @@ framework::AppContext build_app_context() {
       .page_files = &page_files(),
       .window_icon_rgba = window_icon(),
       .package = {.name = "Quillmere",
-                  .version = "1.3.0",
+                  .version = QUILLMERE_VERSION,
                   .authors = "you",
                   .description = "A Markdown reader and editor with live preview",
                   .package_name = "quillmere"},

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "framework/gobject_ptr.hpp"
+#include "framework/scheme_response.hpp"
 
 namespace quillmere::framework {
 namespace {
@@ -117,13 +118,6 @@ std::optional<std::string> read_piece(GInputStream* body, size_t body_size) {
   return piece;
 }
 
-// Bytes over the text itself, which they own from then on.
-GBytes* bytes_of(std::string text) {
-  const gsize size = text.size();
-  auto* heap = new std::string(std::move(text));
-  return g_bytes_new_with_free_func(heap->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
-}
-
 }  // namespace
 
 bool BodyPieces::add(const std::string& call, GInputStream* body, size_t body_size) {
@@ -159,21 +153,11 @@ std::optional<BridgeMessage> BodyPieces::finish(const std::string& call, GInputS
   return read_bridge_message(whole.get(), whole_size);
 }
 
-void finish_bridge_request(WebKitURISchemeRequest* request, std::string_view origin, ReplyKind kind, std::string body) {
-  const gsize size = body.size();
-  GBytes* bytes = bytes_of(std::move(body));
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
-  webkit_uri_scheme_response_set_status(response.get(), kind == ReplyKind::refusal ? 500 : 200, nullptr);
-  const std::string type = kind == ReplyKind::json      ? "application/json"
-                           : kind == ReplyKind::members ? std::string(members_type)
-                                                        : "text/plain; charset=utf-8";
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", type.c_str());
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(origin).c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+void finish_bridge_request(WebKitURISchemeRequest* request, ReplyKind kind, std::string body) {
+  const std::string_view type = kind == ReplyKind::json      ? "application/json"
+                                : kind == ReplyKind::members ? members_type
+                                                             : "text/plain; charset=utf-8";
+  finish_scheme_request(request, kind == ReplyKind::refusal ? 500 : 200, type, {}, std::move(body));
 }
 
 }  // namespace quillmere::framework

@@ -56,7 +56,7 @@ class BodyPieces {
   std::uint64_t pieces_seen_ = 0;
 };
 
-// Answers the request with the reply's bytes, readable by the page of `origin` only.
-void finish_bridge_request(WebKitURISchemeRequest* request, std::string_view origin, ReplyKind kind, std::string body);
+// Answers the request with the reply's bytes.
+void finish_bridge_request(WebKitURISchemeRequest* request, ReplyKind kind, std::string body);
 
 }  // namespace quillmere::framework
