@@ -1,62 +1,62 @@
 // Quillmere's page: one document per window, rendered by the host and shown here.
 // Each area of the page is its own module; this entry wires them together and starts the page.
 
-import { shortcutActions } from '/keyboard-shortcuts.js';
-import { documentState } from '/document-state.js';
+import { shortcutActions } from '/rules/keyboard-shortcuts.js';
+import { documentState } from '/shell/document-state.js';
 import {
   initializeEditorResizer, loadEditorText, redoEditButton, restoreEditorHistory, saveMarkdownButton,
   toggleEditMode, undoEditButton,
-} from '/editor.js';
-import { findExportMenu, wireExportMenu } from '/exports.js';
+} from '/areas/editor.js';
+import { findExportMenu, wireExportMenu } from '/areas/exports.js';
 import {
   checkLaunchArgs, createNewMarkdown, openFile, setupDragAndDrop, showRecentFiles,
   validateRecentFiles,
-} from '/files.js';
+} from '/areas/files.js';
 import {
   hideSearchDialog, isSearchDialogVisible, resetZoom, showSearchDialog, wireZoomControls, zoomIn,
   zoomOut,
-} from '/find-and-zoom.js';
-import { initializeFormatToolbarMenus } from '/format-toolbar.js';
+} from '/areas/find-and-zoom.js';
+import { initializeFormatToolbarMenus } from '/areas/format-toolbar.js';
 import {
   editButton, findPageElements, hostBridge, isSafetyDialogOpen, markdownContent, messageOf,
   revealMainWindow, showMessage, showThreeChoiceDialog, velloquin, welcomeScreen,
-} from '/page-shell.js';
-import { setupExternalLinkHandling } from '/reading-view.js';
-import { handleFileChange, saveMarkdown } from '/saving.js';
+} from '/shell/page-shell.js';
+import { setupExternalLinkHandling } from '/areas/reading-view.js';
+import { handleFileChange, saveMarkdown } from '/areas/saving.js';
 
 // What the page offers its own tools and tests, as it always has.
 export {
   loadLocalScript, showThreeChoiceDialog,
-} from '/page-shell.js';
+} from '/shell/page-shell.js';
 export {
   sanitizeHTML,
-} from '/sanitiser.js';
+} from '/document-view/sanitiser.js';
 export {
   boundCombiningMarks, drawSanitizedHtml, cancelDrawing, whenDrawn,
-} from '/sliced-drawing.js';
+} from '/document-view/sliced-drawing.js';
 export {
   setupExternalLinkHandling, whenReadingViewDrawn, loadMarkdownFile, loadMarkdownContent,
-} from '/reading-view.js';
+} from '/areas/reading-view.js';
 export {
   updateEditorHistoryButtons, resetEditorHistory, recordEditorHistory, restoreEditorHistory,
   updateSaveStatus, updateEditorState, enterEditMode, leaveEditMode, toggleEditMode,
   initializeEditorResizer, initializeEditorScrollSync,
-} from '/editor.js';
+} from '/areas/editor.js';
 export {
   whenEditorPreviewDrawn,
-} from '/editor-preview.js';
+} from '/areas/editor-preview.js';
 export {
   initializeFormatToolbarMenus,
-} from '/format-toolbar.js';
+} from '/areas/format-toolbar.js';
 export {
   openFile, checkLaunchArgs, setupDragAndDrop, getRecentFiles, addToRecentFiles,
   removeFromRecentFiles, validateRecentFiles, clearRecentFiles, updateRecentFilesUI,
   showRecentFiles, hideRecentFiles, createNewMarkdown,
-} from '/files.js';
+} from '/areas/files.js';
 export {
   startWatchingFile, stopWatchingFile, persistMarkdownFile, saveMarkdownAsConflictCopy,
   saveMarkdown, handleFileChange,
-} from '/saving.js';
+} from '/areas/saving.js';
 
 // -- Close guard -------------------------------------------------------------------
 

@@ -6,8 +6,8 @@ import fs from 'node:fs';
 
 import { Key } from 'selenium-webdriver';
 
-import { HISTORY_MERGE_WINDOW_MS } from '../../src/editor-safety.js';
-import { chunkCollector } from '../../src/preview-blocks.js';
+import { HISTORY_MERGE_WINDOW_MS } from '../../src/rules/editor-safety.js';
+import { chunkCollector } from '../../src/rules/preview-blocks.js';
 import {
   afterHostRoundTrip, inPage, openInEditor, pressUntilClosed, startQuillmere, TIMER_PROBE, visibleWindows, writeDocument,
 } from './harness.mjs';
@@ -401,7 +401,7 @@ test('an outside change to a long document in the editor brings the editor back 
   const seen = await inPage(driver, `
     const editor = document.getElementById('editor-textarea');
     const reading = document.getElementById('markdown-content');
-    const { documentState } = await import('/document-state.js');
+    const { documentState } = await import('/shell/document-state.js');
     // Looked at after every task, so that no slice of the reading view's drawing goes unseen.
     const channel = new MessageChannel();
     const nextTask = () => new Promise((resolve) => {
@@ -425,7 +425,7 @@ test('a long preview shows the right text wherever it is scrolled to, at the pla
     + (i % 7 === 0 ? '> a quote\n>\n> - with a list\n\n' : '')).join('');
   const result = await inPage(driver, `
     const main = await import('/main.js');
-    const editor = await import('/editor.js');
+    const editor = await import('/areas/editor.js');
     const frames = async (count) => {
       for (let i = 0; i < count; i += 1) await new Promise((r) => requestAnimationFrame(r));
     };
@@ -484,7 +484,7 @@ test('a long preview shows the right text wherever it is scrolled to, at the pla
     const typedShown = Boolean(typed) && document.elementFromPoint(rect.left + 5, rect.top + rect.height / 2)?.closest('p') === typed;
 
     // The same text laid out whole, drawn through the one-piece sanitiser.
-    const { sanitizeHTML } = await import('/sanitiser.js');
+    const { sanitizeHTML } = await import('/document-view/sanitiser.js');
     preview.innerHTML = sanitizeHTML(await hostBridge.callHostCommand('parse_markdown', { markdownContent: area.value }));
     const whole = [];
     for (const place of places) {
@@ -514,7 +514,7 @@ test('edits anywhere in a long document show as the one-piece sanitiser shows th
   await openInEditor(driver, writeDocument(text, NOTES));
   const result = await inPage(driver, `
     const main = await import('/main.js');
-    const { sanitizeHTML } = await import('/sanitiser.js');
+    const { sanitizeHTML } = await import('/document-view/sanitiser.js');
     await main.whenEditorPreviewDrawn();
     ${PREVIEW_ALL_IN_SIGHT}
     const preview = document.getElementById('editor-preview');

@@ -137,7 +137,7 @@ test('long and costly documents', async (t) => {
     // The parser moves the bold text out of the open table and keeps filling it from the
     // following pieces; handed out early, it would take unsanitised content into the view.
     const result = await inPage(driver, `
-      const { htmlPieceParser } = await import('/html-pieces.js');
+      const { htmlPieceParser } = await import('/document-view/html-pieces.js');
       const html = '<p>first</p><table><b>' + 'word '.repeat(20000) + '<iframe></iframe>bold</b></table><p>last</p>';
       const pieces = htmlPieceParser(html);
       const markup = (node) => node.outerHTML ?? node.textContent;

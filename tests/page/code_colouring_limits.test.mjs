@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 
 import {
   MAX_DECLARED_BLOCK_LENGTH, MAX_DETECTED_BLOCK_LENGTH, MAX_WORD_LENGTH, isWorthColouring,
-} from '../../src/code-colouring-limits.js';
+} from '../../src/rules/code-colouring-limits.js';
 
 const line = 'const value = compute(1, 2);\n';
 const lines = (length) => line.repeat(Math.ceil(length / line.length)).slice(0, length);

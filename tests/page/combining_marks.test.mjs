@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { SHOWN_MARKS_PER_CHARACTER, hasLongMarkRun, hiddenMarkRanges } from '../../src/combining-marks.js';
+import { SHOWN_MARKS_PER_CHARACTER, hasLongMarkRun, hiddenMarkRanges } from '../../src/rules/combining-marks.js';
 
 const acute = '\u0301';
 const astralMark = '\u{1D167}'; // a combining mark outside the Basic Multilingual Plane

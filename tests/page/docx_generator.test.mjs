@@ -41,7 +41,7 @@ function pageWithRenderedBlocks(blocks) {
     },
   };
   const context = vm.createContext(page);
-  for (const script of ['node_modules/pizzip/dist/pizzip.min.js', 'node_modules/docx/dist/index.iife.js', 'src/docx-generator.js']) {
+  for (const script of ['node_modules/pizzip/dist/pizzip.min.js', 'node_modules/docx/dist/index.iife.js', 'src/areas/docx-generator.js']) {
     vm.runInContext(fs.readFileSync(path.join(root, script), 'utf8'), context, { filename: script });
   }
   // A top-level var of a classic script is a property of the page's global object.

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { inputTypeOfUserEvent } from '../../src/editor-input-types.js';
+import { inputTypeOfUserEvent } from '../../src/rules/editor-input-types.js';
 
 test('the editor view\'s changes carry the input types of a text area\'s input events; the page\'s own carry none', () => {
   const cases = [

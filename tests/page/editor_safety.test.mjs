@@ -13,7 +13,7 @@ import {
   splitFromPointer,
   storedEditorSplit,
   trimHistoryToLimits,
-} from '../../src/editor-safety.js';
+} from '../../src/rules/editor-safety.js';
 
 const snapshot = (value) => ({ value, selectionStart: 0, selectionEnd: 0 });
 

@@ -3,10 +3,10 @@ import assert from 'node:assert/strict';
 
 import fs from 'node:fs';
 
-import { EXPORT_CONTENT_POLICY, exportDocumentText, exportFileName, isDarkSchemeRule } from '../../src/export-document.js';
-import { TRUSTED_IMAGE_HOSTS } from '../../src/trusted-image-hosts.js';
-import { cleanSearchInput, countMatches, matchRanges } from '../../src/find-in-page.js';
-import { clampZoomLevel, zoomedContentStyle } from '../../src/zoom-level.js';
+import { EXPORT_CONTENT_POLICY, exportDocumentText, exportFileName, isDarkSchemeRule } from '../../src/rules/export-document.js';
+import { TRUSTED_IMAGE_HOSTS } from '../../src/rules/trusted-image-hosts.js';
+import { cleanSearchInput, countMatches, matchRanges } from '../../src/rules/find-in-page.js';
+import { clampZoomLevel, zoomedContentStyle } from '../../src/rules/zoom-level.js';
 
 test('zoom levels stay within 50 and 200 and the scaled box keeps the full width, centred', () => {
   const cases = [

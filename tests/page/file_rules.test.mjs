@@ -3,10 +3,10 @@ import assert from 'node:assert/strict';
 
 import {
   conflictCopyDefaultPath, firstMarkdownPath, firstSaveName, isSameFilePath, launchArgumentPath,
-} from '../../src/file-paths.js';
+} from '../../src/rules/file-paths.js';
 import {
   RECENT_FILE_MAX_AGE_MS, parseRecentFiles, unexpiredRecentFiles, withRecentFile, withoutRecentFile,
-} from '../../src/recent-files.js';
+} from '../../src/rules/recent-files.js';
 
 test('which dropped path opens', () => {
   const cases = [

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 
 import { parse, serialize } from 'parse5';
 
-import { cutPointScanner } from '../../src/html-cut-points.js';
+import { cutPointScanner } from '../../src/rules/html-cut-points.js';
 
 function cutPoints(html) {
   const points = [];

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { documentLineBreak, textToSave, withLineFeeds } from '../../src/line-breaks.js';
+import { documentLineBreak, textToSave, withLineFeeds } from '../../src/rules/line-breaks.js';
 
 test("a document's line break is its first one", () => {
   const cases = [

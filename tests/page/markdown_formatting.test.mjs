@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { applyMarkdownFormat, MARKDOWN_FORMAT_COMMANDS } from '../../src/markdown-formatting.js';
+import { applyMarkdownFormat, MARKDOWN_FORMAT_COMMANDS } from '../../src/rules/markdown-formatting.js';
 
 // Cases write the selection into the text: "⟨" starts it and "⟩" ends it, so "a⟨⟩b" is a
 // caret between a and b.

@@ -1,9 +1,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { titleFromPath, pageTitle } from '../../src/document-title.js';
-import { linkClickAction } from '../../src/external-links.js';
-import { isTabKey, shortcutActions } from '../../src/keyboard-shortcuts.js';
+import { titleFromPath, pageTitle } from '../../src/rules/document-title.js';
+import { linkClickAction } from '../../src/rules/external-links.js';
+import { isTabKey, shortcutActions } from '../../src/rules/keyboard-shortcuts.js';
 
 test('document title is the last path segment at either separator', () => {
   const cases = [

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 
 import {
   chunkCollector, chunkMatcher, codePieceEnds, commonPrefixLength, commonSuffixLength,
-} from '../../src/preview-blocks.js';
+} from '../../src/rules/preview-blocks.js';
 
 // The chunks' HTML for blocks given at once, each block's index as its item.
 function chunksOfBlocks(blocks) {

@@ -1,11 +1,11 @@
-import { codeBlockPieces } from '/code-pieces.js';
-import { htmlPieceParser } from '/html-pieces.js';
-import { cutPointScanner } from '/html-cut-points.js';
+import { codeBlockPieces } from '/document-view/code-pieces.js';
+import { htmlPieceParser } from '/document-view/html-pieces.js';
+import { cutPointScanner } from '/rules/html-cut-points.js';
 import {
   chunkCollector, chunkMatcher, commonPrefixLength, commonSuffixLength, endsSegment,
-} from '/preview-blocks.js';
-import { escapeHtml, sanitizeInPlace } from '/sanitiser.js';
-import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
+} from '/rules/preview-blocks.js';
+import { escapeHtml, sanitizeInPlace } from '/document-view/sanitiser.js';
+import { boundCombiningMarks, nextTask } from '/document-view/sliced-drawing.js';
 
 // -- Drawing the live preview ------------------------------------------------------
 

@@ -1,7 +1,7 @@
-import { isWorthColouring } from '/code-colouring-limits.js';
-import { CODE_PIECE_CLASS } from '/code-pieces.js';
-import { scriptGlobal } from '/page-shell.js';
-import { boundCombiningMarks, nextTask } from '/sliced-drawing.js';
+import { isWorthColouring } from '/rules/code-colouring-limits.js';
+import { CODE_PIECE_CLASS } from '/document-view/code-pieces.js';
+import { scriptGlobal } from '/shell/page-shell.js';
+import { boundCombiningMarks, nextTask } from '/document-view/sliced-drawing.js';
 
 // -- Which blocks, and colouring one ---------------------------------------------------
 
@@ -57,7 +57,7 @@ function failWorkers(error) {
 
 function startWorker() {
   try {
-    const entry = { worker: new Worker('/code-colouring-worker.js'), waiting: 0 };
+    const entry = { worker: new Worker('/document-view/code-colouring-worker.js'), waiting: 0 };
     entry.worker.onmessage = ({ data }) => {
       entry.waiting -= 1;
       answering.get(data.id)?.(data);

@@ -1,11 +1,11 @@
-import { cleanSearchInput, countMatches, matchRanges } from '/find-in-page.js';
-import { clampZoomLevel, MAX_ZOOM, MIN_ZOOM, ZOOM_STEP, zoomedContentStyle } from '/zoom-level.js';
-import { documentState } from '/document-state.js';
-import { markdownContent, velloquin } from '/page-shell.js';
-import { textElement, whenReadingViewDrawn } from '/reading-view.js';
-import { changeSlices, markTextNode, putBack, putBackInSight } from '/search-marks.js';
-import { forgetSearchableTexts, ownChanges, searchableTexts, walkSlices } from '/search-texts.js';
-import { whenShown } from '/sliced-drawing.js';
+import { cleanSearchInput, countMatches, matchRanges } from '/rules/find-in-page.js';
+import { clampZoomLevel, MAX_ZOOM, MIN_ZOOM, ZOOM_STEP, zoomedContentStyle } from '/rules/zoom-level.js';
+import { documentState } from '/shell/document-state.js';
+import { markdownContent, velloquin } from '/shell/page-shell.js';
+import { textElement, whenReadingViewDrawn } from '/areas/reading-view.js';
+import { changeSlices, markTextNode, putBack, putBackInSight } from '/areas/search-marks.js';
+import { forgetSearchableTexts, ownChanges, searchableTexts, walkSlices } from '/areas/search-texts.js';
+import { whenShown } from '/document-view/sliced-drawing.js';
 
 // ===================================================================================
 // Zoom and find

@@ -1,13 +1,13 @@
-import { exportDocumentText, exportFileName, isDarkSchemeRule } from '/export-document.js';
-import { withoutMarkdownEnding } from '/file-paths.js';
-import { documentState } from '/document-state.js';
-import { currentZoomLevel, putBackStaleSearchMarks, updateZoomLevel } from '/find-and-zoom.js';
+import { exportDocumentText, exportFileName, isDarkSchemeRule } from '/rules/export-document.js';
+import { withoutMarkdownEnding } from '/rules/file-paths.js';
+import { documentState } from '/shell/document-state.js';
+import { currentZoomLevel, putBackStaleSearchMarks, updateZoomLevel } from '/areas/find-and-zoom.js';
 import {
   callHostCommand, chooseSavePath, exportButtonGroup, loadLocalScript, markdownContent,
   messageOf, scriptGlobal, showMessage,
-} from '/page-shell.js';
-import { renderedHtml, textElement, whenReadingViewDrawn } from '/reading-view.js';
-import { joinWaitingParts } from '/sliced-drawing.js';
+} from '/shell/page-shell.js';
+import { renderedHtml, textElement, whenReadingViewDrawn } from '/areas/reading-view.js';
+import { joinWaitingParts } from '/document-view/sliced-drawing.js';
 
 // ===================================================================================
 // Exports
@@ -167,7 +167,7 @@ const NO_ORIGINAL_MARKDOWN_TEXT = 'Could not retrieve original markdown content'
 const DOCX_SCRIPTS = [
   ['/vendor/pizzip.min.js', () => scriptGlobal('PizZip')],
   ['/vendor/docx.iife.js', () => scriptGlobal('docx')],
-  ['/docx-generator.js', () => scriptGlobal('docxReady') === true && scriptGlobal('generateDocxFromMarkdown')],
+  ['/areas/docx-generator.js', () => scriptGlobal('docxReady') === true && scriptGlobal('generateDocxFromMarkdown')],
 ];
 
 // Gives the generator's function, the last script's.

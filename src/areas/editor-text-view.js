@@ -7,8 +7,8 @@
 import { EditorSelection, EditorState, Text, Transaction } from '/vendor/codemirror-state.js';
 import { EditorView, keymap, placeholder } from '/vendor/codemirror-view.js';
 import { deleteCharBackwardStrict, insertNewline, standardKeymap } from '/vendor/codemirror-commands.js';
-import { inputTypeOfUserEvent } from '/editor-input-types.js';
-import { withLineFeeds } from '/line-breaks.js';
+import { inputTypeOfUserEvent } from '/rules/editor-input-types.js';
+import { withLineFeeds } from '/rules/line-breaks.js';
 
 // A text in the view's form; line breaks of any kind become line feeds, as in a text area.
 export function editorTextOf(text) {

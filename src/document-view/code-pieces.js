@@ -1,6 +1,6 @@
-import { MAX_DECLARED_BLOCK_LENGTH } from '/code-colouring-limits.js';
-import { isCodeBlock } from '/html-pieces.js';
-import { codePieceEnds } from '/preview-blocks.js';
+import { MAX_DECLARED_BLOCK_LENGTH } from '/rules/code-colouring-limits.js';
+import { isCodeBlock } from '/document-view/html-pieces.js';
+import { codePieceEnds } from '/rules/preview-blocks.js';
 
 // A code block too long to colour is shown as pieces of whole lines (see `codePieceEnds`), each
 // a `pre` of its own that looks like a part of the one block: laid out whole it held the page

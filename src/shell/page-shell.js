@@ -1,4 +1,4 @@
-import { pageTitle } from '/document-title.js';
+import { pageTitle } from '/rules/document-title.js';
 
 // ===================================================================================
 // Shell and host bridge

@@ -1,9 +1,9 @@
-import { LARGE_DOCUMENT_THRESHOLD } from '/editor-safety.js';
-import { documentState } from '/document-state.js';
-import { loadLocalScript } from '/page-shell.js';
-import { textElement } from '/reading-view.js';
-import { escapeHtml, sanitizeDiagram } from '/sanitiser.js';
-import { nextTask } from '/sliced-drawing.js';
+import { LARGE_DOCUMENT_THRESHOLD } from '/rules/editor-safety.js';
+import { documentState } from '/shell/document-state.js';
+import { loadLocalScript } from '/shell/page-shell.js';
+import { textElement } from '/areas/reading-view.js';
+import { escapeHtml, sanitizeDiagram } from '/document-view/sanitiser.js';
+import { nextTask } from '/document-view/sliced-drawing.js';
 
 const MERMAID_SCRIPT = '/vendor/mermaid.min.js';
 

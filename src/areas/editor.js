@@ -1,16 +1,16 @@
-import { pageTitle } from '/document-title.js';
+import { pageTitle } from '/rules/document-title.js';
 import {
   createScrollPairSynchronizer, DEFAULT_EDITOR_SPLIT, historySnapshotBytes, MAX_EDITOR_SPLIT,
   MIN_EDITOR_SPLIT, normalizeEditorSplit, previewRenderDelay, shouldMergeHistory,
   splitFromPointer, storedEditorSplit, trimHistoryToLimits,
-} from '/editor-safety.js';
-import { isTabKey } from '/keyboard-shortcuts.js';
-import { clearPreview, drawPreviewHtml, showPreviewText } from '/editor-preview.js';
-import { documentState, rememberCleanEditorText, setDirty, setEditMode } from '/document-state.js';
-import { forgetSavedSelection } from '/format-toolbar.js';
-import { callHostCommand, editButton, hostBridge, messageOf, velloquin } from '/page-shell.js';
-import { catchUpReadingView, setupExternalLinkHandling } from '/reading-view.js';
-import { saveMarkdown } from '/saving.js';
+} from '/rules/editor-safety.js';
+import { isTabKey } from '/rules/keyboard-shortcuts.js';
+import { clearPreview, drawPreviewHtml, showPreviewText } from '/areas/editor-preview.js';
+import { documentState, rememberCleanEditorText, setDirty, setEditMode } from '/shell/document-state.js';
+import { forgetSavedSelection } from '/areas/format-toolbar.js';
+import { callHostCommand, editButton, hostBridge, messageOf, velloquin } from '/shell/page-shell.js';
+import { catchUpReadingView, setupExternalLinkHandling } from '/areas/reading-view.js';
+import { saveMarkdown } from '/areas/saving.js';
 
 // ===================================================================================
 // Editor
@@ -214,7 +214,7 @@ function scrollEditorPanesToTop() {
 }
 
 export function loadEditorText() {
-  editorTextLoad ??= import('/editor-text-view.js').then((module) => {
+  editorTextLoad ??= import('/areas/editor-text-view.js').then((module) => {
     editorTextOf = module.editorTextOf;
     editorText = module.createEditorTextView(editorTextHost, {
       id: 'editor-textarea',

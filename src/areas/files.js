@@ -1,22 +1,22 @@
 import {
   firstMarkdownPath, hasMarkdownEnding, launchArgumentPath, MARKDOWN_EXTENSIONS,
-} from '/file-paths.js';
+} from '/rules/file-paths.js';
 import {
   parseRecentFiles, unexpiredRecentFiles, withoutRecentFile, withRecentFile,
-} from '/recent-files.js';
-import { documentState, setFilePath, showDocument } from '/document-state.js';
-import { enterEditMode } from '/editor.js';
-import { hideSearchDialog, hideZoomControls, isSearchDialogVisible } from '/find-and-zoom.js';
+} from '/rules/recent-files.js';
+import { documentState, setFilePath, showDocument } from '/shell/document-state.js';
+import { enterEditMode } from '/areas/editor.js';
+import { hideSearchDialog, hideZoomControls, isSearchDialogVisible } from '/areas/find-and-zoom.js';
 import {
   callHostCommand, chooseOpenPath, editButton, exportButtonGroup,
   hostBridge, markdownContent, messageOf, setPageTitle, showMessage, velloquin,
   welcomeScreen,
-} from '/page-shell.js';
+} from '/shell/page-shell.js';
 import {
   leaveForAnotherDocument, loadMarkdownContent, loadMarkdownFile, mayDropUnsavedEdits, textElement,
-} from '/reading-view.js';
-import { stopWatchingFile } from '/saving.js';
-import { cancelDrawing } from '/sliced-drawing.js';
+} from '/areas/reading-view.js';
+import { stopWatchingFile } from '/areas/saving.js';
+import { cancelDrawing } from '/document-view/sliced-drawing.js';
 
 // ===================================================================================
 // Files and recent list

@@ -1,7 +1,7 @@
 // The document shown in the window. Every module reads it; only the functions here change it,
 // so what can change the path, the text or the unsaved-changes mark is all in one place.
 
-import { titleFromPath } from '/document-title.js';
+import { titleFromPath } from '/rules/document-title.js';
 
 export const documentState = {
   filePath: null,

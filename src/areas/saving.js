@@ -1,16 +1,16 @@
-import { conflictCopyDefaultPath, firstSaveName, isSameFilePath } from '/file-paths.js';
-import { textToSave } from '/line-breaks.js';
+import { conflictCopyDefaultPath, firstSaveName, isSameFilePath } from '/rules/file-paths.js';
+import { textToSave } from '/rules/line-breaks.js';
 import {
   documentState, markSaved, setDirty, setExternalConflict,
-} from '/document-state.js';
+} from '/shell/document-state.js';
 import {
   editorFileName, editorText, enterEditMode, saveMarkdownButton, updateEditorState, updateSaveStatus,
-} from '/editor.js';
-import { addToRecentFiles, MARKDOWN_FILTERS } from '/files.js';
+} from '/areas/editor.js';
+import { addToRecentFiles, MARKDOWN_FILTERS } from '/areas/files.js';
 import {
   callHostCommand, chooseSavePath, messageOf, setPageTitle, showMessage, showThreeChoiceDialog,
-} from '/page-shell.js';
-import { loadMarkdownFile, refreshReadingViewLater, showDocumentControls } from '/reading-view.js';
+} from '/shell/page-shell.js';
+import { loadMarkdownFile, refreshReadingViewLater, showDocumentControls } from '/areas/reading-view.js';
 
 // ===================================================================================
 // Saving and outside changes

@@ -1,9 +1,9 @@
-import { applyMarkdownFormat } from '/markdown-formatting.js';
-import { documentState } from '/document-state.js';
+import { applyMarkdownFormat } from '/rules/markdown-formatting.js';
+import { documentState } from '/shell/document-state.js';
 import {
   editorHistory, editorHistoryIndex, editorScroller, editorText, recordEditorHistory,
   updateEditorState,
-} from '/editor.js';
+} from '/areas/editor.js';
 
 // ===================================================================================
 // Format toolbar

@@ -1,4 +1,4 @@
-import { textElement } from '/reading-view.js';
+import { textElement } from '/areas/reading-view.js';
 
 // ===================================================================================
 // Find's marks in the document

@@ -1,8 +1,8 @@
-import { hasLongMarkRun, hiddenMarkRanges } from '/combining-marks.js';
-import { readerWithCodePieces } from '/code-pieces.js';
-import { htmlNodeReader } from '/html-pieces.js';
-import { scriptGlobal } from '/page-shell.js';
-import { sanitizeHTML, sanitizeInPlace } from '/sanitiser.js';
+import { hasLongMarkRun, hiddenMarkRanges } from '/rules/combining-marks.js';
+import { readerWithCodePieces } from '/document-view/code-pieces.js';
+import { htmlNodeReader } from '/document-view/html-pieces.js';
+import { scriptGlobal } from '/shell/page-shell.js';
+import { sanitizeHTML, sanitizeInPlace } from '/document-view/sanitiser.js';
 
 // -- Drawing in slices -------------------------------------------------------------
 

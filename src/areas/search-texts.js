@@ -1,5 +1,5 @@
-import { markedRecordOf, standingText } from '/search-marks.js';
-import { nextTask } from '/sliced-drawing.js';
+import { markedRecordOf, standingText } from '/areas/search-marks.js';
+import { nextTask } from '/document-view/sliced-drawing.js';
 
 // ===================================================================================
 // The searchable texts of the content box

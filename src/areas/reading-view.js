@@ -1,19 +1,19 @@
-import { titleFromPath } from '/document-title.js';
-import { linkClickAction } from '/external-links.js';
-import { codeBlocksIn, codeColouring } from '/code-colouring.js';
-import { processMermaidDiagrams } from '/diagrams.js';
-import { documentState, setFilePath, setRenderedHtml, showDocument } from '/document-state.js';
-import { leaveEditMode } from '/editor.js';
-import { addToRecentFiles } from '/files.js';
+import { titleFromPath } from '/rules/document-title.js';
+import { linkClickAction } from '/rules/external-links.js';
+import { codeBlocksIn, codeColouring } from '/document-view/code-colouring.js';
+import { processMermaidDiagrams } from '/document-view/diagrams.js';
+import { documentState, setFilePath, setRenderedHtml, showDocument } from '/shell/document-state.js';
+import { leaveEditMode } from '/areas/editor.js';
+import { addToRecentFiles } from '/areas/files.js';
 import {
   hideSearchDialog, isSearchDialogVisible, resetZoom, restoreZoomForFile, showZoomControls,
-} from '/find-and-zoom.js';
+} from '/areas/find-and-zoom.js';
 import {
   callHostCommand, dismissThreeChoiceDialogs, editButton, exportButtonGroup, hostBridge,
   markdownContent, messageOf, scriptGlobal, setPageTitle, showMessage, velloquin, welcomeScreen,
-} from '/page-shell.js';
-import { startWatchingFile, stopWatchingFile } from '/saving.js';
-import { cancelDrawing, drawSanitizedHtml, whenDrawn } from '/sliced-drawing.js';
+} from '/shell/page-shell.js';
+import { startWatchingFile, stopWatchingFile } from '/areas/saving.js';
+import { cancelDrawing, drawSanitizedHtml, whenDrawn } from '/document-view/sliced-drawing.js';
 
 // ===================================================================================
 // Reading view

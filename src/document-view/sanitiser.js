@@ -1,4 +1,4 @@
-import { scriptGlobal } from '/page-shell.js';
+import { scriptGlobal } from '/shell/page-shell.js';
 
 // -- Sanitiser ---------------------------------------------------------------------
 
