@@ -3,60 +3,34 @@
 
 import { shortcutActions } from '/rules/keyboard-shortcuts.js';
 import { documentState } from '/shell/document-state.js';
-import {
-  initializeEditorResizer, loadEditorText, redoEditButton, restoreEditorHistory, saveMarkdownButton,
-  toggleEditMode, undoEditButton,
-} from '/areas/editor.js';
-import { findExportMenu, wireExportMenu } from '/areas/exports.js';
-import {
-  checkLaunchArgs, createNewMarkdown, openFile, setupDragAndDrop, showRecentFiles,
-  validateRecentFiles,
-} from '/areas/files.js';
-import {
-  hideSearchDialog, isSearchDialogVisible, resetZoom, showSearchDialog, wireZoomControls, zoomIn,
-  zoomOut,
-} from '/areas/find-and-zoom.js';
-import { initializeFormatToolbarMenus } from '/areas/format-toolbar.js';
+import { setupExternalLinkHandling } from '/shell/link-routing.js';
 import {
   editButton, findPageElements, hostBridge, isSafetyDialogOpen, markdownContent, messageOf,
   revealMainWindow, showMessage, showThreeChoiceDialog, velloquin, welcomeScreen,
 } from '/shell/page-shell.js';
-import { setupExternalLinkHandling } from '/areas/reading-view.js';
-import { handleFileChange, saveMarkdown } from '/areas/saving.js';
-
-// What the page offers its own tools and tests, as it always has.
-export {
-  loadLocalScript, showThreeChoiceDialog,
-} from '/shell/page-shell.js';
-export {
-  sanitizeHTML,
-} from '/document-view/sanitiser.js';
-export {
-  boundCombiningMarks, drawSanitizedHtml, cancelDrawing, whenDrawn,
-} from '/document-view/sliced-drawing.js';
-export {
-  setupExternalLinkHandling, whenReadingViewDrawn, loadMarkdownFile, loadMarkdownContent,
-} from '/areas/reading-view.js';
-export {
-  updateEditorHistoryButtons, resetEditorHistory, recordEditorHistory, restoreEditorHistory,
-  updateSaveStatus, updateEditorState, enterEditMode, leaveEditMode, toggleEditMode,
-  initializeEditorResizer, initializeEditorScrollSync,
+import {
+  initializeEditorResizer, loadEditorText, redoEditButton, restoreEditorHistory, saveMarkdownButton,
+  toggleEditMode, undoEditButton, wireEditor,
 } from '/areas/editor.js';
-export {
-  whenEditorPreviewDrawn,
-} from '/areas/editor-preview.js';
-export {
-  initializeFormatToolbarMenus,
-} from '/areas/format-toolbar.js';
-export {
-  openFile, checkLaunchArgs, setupDragAndDrop, getRecentFiles, addToRecentFiles,
-  removeFromRecentFiles, validateRecentFiles, clearRecentFiles, updateRecentFilesUI,
-  showRecentFiles, hideRecentFiles, createNewMarkdown,
+import { findExportMenu, wireExportMenu } from '/areas/exports.js';
+import {
+  checkLaunchArgs, createNewMarkdown, openFile, openRecentFile, setupDragAndDrop,
 } from '/areas/files.js';
-export {
-  startWatchingFile, stopWatchingFile, persistMarkdownFile, saveMarkdownAsConflictCopy,
-  saveMarkdown, handleFileChange,
-} from '/areas/saving.js';
+import { hideSearchDialog, isSearchDialogVisible, showSearchDialog } from '/areas/find.js';
+import { forgetSavedSelection, initializeFormatToolbarMenus } from '/areas/format-toolbar.js';
+import { setRecentFileOpener, showRecentFiles, validateRecentFiles } from '/areas/recent-files.js';
+import { handleFileChange, saveMarkdown } from '/areas/saving.js';
+import { resetZoom, wireZoomControls, zoomIn, zoomOut } from '/areas/zoom.js';
+
+// What the end-to-end tests and benchmarks call in the page.
+export { loadLocalScript, showThreeChoiceDialog } from '/shell/page-shell.js';
+export { sanitizeHTML } from '/document-view/sanitiser.js';
+export { loadMarkdownContent, loadMarkdownFile } from '/areas/document-loading.js';
+export { enterEditMode, leaveEditMode } from '/areas/editor.js';
+export { whenEditorPreviewDrawn } from '/areas/editor-preview.js';
+export { createNewMarkdown } from '/areas/files.js';
+export { whenReadingViewDrawn } from '/areas/reading-view.js';
+export { saveMarkdown } from '/areas/saving.js';
 
 // -- Close guard -------------------------------------------------------------------
 
@@ -144,6 +118,8 @@ const STARTUP_FAILURE_TEXT = '启动未完成，请重新打开程序；如果�
 
 async function initializePage() {
   findPageElements();
+  wireEditor({ save: saveMarkdown, typed: forgetSavedSelection });
+  setRecentFileOpener(openRecentFile);
   setupExternalLinkHandling(markdownContent);
   findExportMenu();
 

@@ -1,16 +1,17 @@
 import { pageTitle } from '/rules/document-title.js';
-import {
-  createScrollPairSynchronizer, DEFAULT_EDITOR_SPLIT, historySnapshotBytes, MAX_EDITOR_SPLIT,
-  MIN_EDITOR_SPLIT, normalizeEditorSplit, previewRenderDelay, shouldMergeHistory,
-  splitFromPointer, storedEditorSplit, trimHistoryToLimits,
-} from '/rules/editor-safety.js';
+import { historySnapshotBytes, shouldMergeHistory, trimHistoryToLimits } from '/rules/editor-history.js';
 import { isTabKey } from '/rules/keyboard-shortcuts.js';
-import { clearPreview, drawPreviewHtml, showPreviewText } from '/areas/editor-preview.js';
+import {
+  DEFAULT_EDITOR_SPLIT, MAX_EDITOR_SPLIT, MIN_EDITOR_SPLIT, normalizeEditorSplit, splitFromPointer,
+  storedEditorSplit,
+} from '/rules/pane-split.js';
+import { previewRenderDelay } from '/rules/preview-wait.js';
+import { createScrollPairSynchronizer } from '/rules/scroll-sync.js';
 import { documentState, rememberCleanEditorText, setDirty, setEditMode } from '/shell/document-state.js';
-import { forgetSavedSelection } from '/areas/format-toolbar.js';
+import { setupExternalLinkHandling } from '/shell/link-routing.js';
 import { callHostCommand, editButton, hostBridge, messageOf, velloquin } from '/shell/page-shell.js';
-import { catchUpReadingView, setupExternalLinkHandling } from '/areas/reading-view.js';
-import { saveMarkdown } from '/areas/saving.js';
+import { clearPreview, drawPreviewHtml, showPreviewText } from '/areas/editor-preview.js';
+import { catchUpReadingView } from '/areas/reading-view.js';
 
 // ===================================================================================
 // Editor
@@ -53,6 +54,15 @@ let previewDoc = null;
 let scrollSyncController = null;
 let lastScrollSource = null;
 
+// Saving and the format toolbar are above the editor: main.js hands in what it calls of them.
+let saveDocument = async () => false;
+let onTyping = () => {};
+
+export function wireEditor({ save, typed }) {
+  saveDocument = save;
+  onTyping = typed;
+}
+
 // -- Undo history ------------------------------------------------------------------
 
 export let editorHistory = [];
@@ -68,12 +78,12 @@ function editorSnapshot() {
   return { value: editorText.doc(), selectionStart: start, selectionEnd: end };
 }
 
-export function updateEditorHistoryButtons() {
+function updateEditorHistoryButtons() {
   undoEditButton.disabled = editorHistoryIndex <= 0;
   redoEditButton.disabled = editorHistoryIndex < 0 || editorHistoryIndex >= editorHistory.length - 1;
 }
 
-export function resetEditorHistory() {
+function resetEditorHistory() {
   const snapshot = editorSnapshot();
   editorHistory = [snapshot];
   editorHistoryIndex = 0;
@@ -275,7 +285,7 @@ export async function toggleEditMode() {
   }
   if (documentState.isDirty) {
     if (!(await hostBridge.showConfirmDialog(LEAVE_EDITOR_QUESTION))) return;
-    if (documentState.isDirty && !(await saveMarkdown())) return;
+    if (documentState.isDirty && !(await saveDocument())) return;
   }
   leaveEditMode();
 }
@@ -294,7 +304,7 @@ function handleEditorTab(event) {
 function setupEditorInput() {
   editorTextarea.addEventListener('input', (event) => {
     // Typing forgets the selection remembered for the format toolbar.
-    forgetSavedSelection();
+    onTyping();
     recordEditorHistory({ inputType: event.inputType || 'input' });
     updateEditorState();
   });
@@ -366,7 +376,7 @@ function updateScrollSyncButton() {
   scrollSyncButton.title = locked ? '已锁定：左右同步滚动，点击解除' : '未锁定：左右独立滚动，点击锁定';
 }
 
-export function initializeEditorScrollSync() {
+function initializeEditorScrollSync() {
   scrollSyncController = createScrollPairSynchronizer(editorScroller, editorPreviewScroll);
   scrollSyncController.setLocked(localStorage.getItem(EDITOR_SCROLL_SYNC_STORAGE_KEY) === 'true');
   for (const pane of [editorScroller, editorPreviewScroll]) {

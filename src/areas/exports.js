@@ -1,13 +1,14 @@
 import { exportDocumentText, exportFileName, isDarkSchemeRule } from '/rules/export-document.js';
 import { withoutMarkdownEnding } from '/rules/file-paths.js';
 import { documentState } from '/shell/document-state.js';
-import { currentZoomLevel, putBackStaleSearchMarks, updateZoomLevel } from '/areas/find-and-zoom.js';
 import {
   callHostCommand, chooseSavePath, exportButtonGroup, loadLocalScript, markdownContent,
-  messageOf, scriptGlobal, showMessage,
+  messageOf, scriptGlobal, showMessage, textElement,
 } from '/shell/page-shell.js';
-import { renderedHtml, textElement, whenReadingViewDrawn } from '/areas/reading-view.js';
 import { joinWaitingParts } from '/document-view/sliced-drawing.js';
+import { putBackStaleSearchMarks } from '/areas/find.js';
+import { renderedHtml, whenReadingViewDrawn } from '/areas/reading-view.js';
+import { currentZoomLevel, updateZoomLevel } from '/areas/zoom.js';
 
 // ===================================================================================
 // Exports

@@ -1,67 +1,12 @@
-import { titleFromPath } from '/rules/document-title.js';
-import { linkClickAction } from '/rules/external-links.js';
 import { codeBlocksIn, codeColouring } from '/document-view/code-colouring.js';
 import { processMermaidDiagrams } from '/document-view/diagrams.js';
-import { documentState, setFilePath, setRenderedHtml, showDocument } from '/shell/document-state.js';
-import { leaveEditMode } from '/areas/editor.js';
-import { addToRecentFiles } from '/areas/files.js';
-import {
-  hideSearchDialog, isSearchDialogVisible, resetZoom, restoreZoomForFile, showZoomControls,
-} from '/areas/find-and-zoom.js';
-import {
-  callHostCommand, dismissThreeChoiceDialogs, editButton, exportButtonGroup, hostBridge,
-  markdownContent, messageOf, scriptGlobal, setPageTitle, showMessage, velloquin, welcomeScreen,
-} from '/shell/page-shell.js';
-import { startWatchingFile, stopWatchingFile } from '/areas/saving.js';
-import { cancelDrawing, drawSanitizedHtml, whenDrawn } from '/document-view/sliced-drawing.js';
+import { documentState, setRenderedHtml } from '/shell/document-state.js';
+import { callHostCommand, markdownContent, scriptGlobal, textElement } from '/shell/page-shell.js';
+import { drawSanitizedHtml, whenDrawn } from '/document-view/sliced-drawing.js';
 
 // ===================================================================================
 // Reading view
 // ===================================================================================
-
-const UNSAVED_EDITS_QUESTION = '当前修改尚未保存，确定要打开另一份文档吗？';
-
-// -- Link routing ------------------------------------------------------------------
-
-export function setupExternalLinkHandling(container) {
-  if (!container || container.dataset.externalLinkHandling === 'enabled') return;
-  container.dataset.externalLinkHandling = 'enabled';
-  container.addEventListener('click', (event) => {
-    const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
-    if (!link || !container.contains(link)) return;
-    const action = linkClickAction(link.getAttribute('href'), window.location.href);
-    if (action.keep) return;
-    event.preventDefault();
-    if (!action.open) return;
-    callHostCommand('open_external_url', { url: action.open }).catch((error) => {
-      showMessage('无法打开浏览器链接：' + messageOf(error));
-    });
-  });
-}
-
-// -- Boxes shown in place of content -----------------------------------------------
-
-export function textElement(tagName, className, text) {
-  const element = document.createElement(tagName);
-  if (className) element.className = className;
-  element.textContent = text;
-  return element;
-}
-
-function showLoadingView() {
-  cancelDrawing(markdownContent);
-  markdownContent.replaceChildren(textElement('div', 'loading-notice', '正在加载…'));
-  welcomeScreen.style.display = 'none';
-  velloquin.style.display = 'block';
-}
-
-function showLoadFailure(heading, error) {
-  const box = document.createElement('div');
-  box.className = 'load-failure';
-  box.append(textElement('h3', '', heading), textElement('p', '', messageOf(error)));
-  cancelDrawing(markdownContent);
-  markdownContent.replaceChildren(box);
-}
 
 // -- Image notices -----------------------------------------------------------------
 
@@ -197,82 +142,7 @@ export async function whenReadingViewDrawn() {
   await whenDrawn(markdownContent);
 }
 
-// Another document takes the open one's place: what a save left to draw is dropped, and the
-// view emptied, before the editor is left, so that leaving neither draws nor lays out a
-// document about to go (laying out a 20 MB one kept the page from answering for 1.5 s).
-export function leaveForAnotherDocument() {
+// A document about to go leaves nothing of a save to draw.
+export function dropPendingRefresh() {
   pendingRefresh = null;
-  dismissThreeChoiceDialogs();
-  if (!documentState.isEditMode) return;
-  cancelDrawing(markdownContent);
-  markdownContent.replaceChildren();
-  leaveEditMode();
-}
-
-// What the header offers for a document with a file or content: edit, zoom and export.
-export function showDocumentControls() {
-  exportButtonGroup.style.display = 'inline-flex';
-  editButton.style.display = 'inline-flex';
-  showZoomControls();
-}
-
-export async function mayDropUnsavedEdits() {
-  if (!(documentState.isEditMode && documentState.isDirty)) return true;
-  return Boolean(await hostBridge.showConfirmDialog(UNSAVED_EDITS_QUESTION));
-}
-
-// Gives true when the document is shown, false when the user kept the unsaved edits or
-// the load failed; never rejects.
-// `onFirstScreen` is called once the document's first screen is drawn, before the rest
-// of a long document is in.
-export async function loadMarkdownFile(filePath, { skipDirtyPrompt = false, onFirstScreen = () => {} } = {}) {
-  if (!skipDirtyPrompt && !(await mayDropUnsavedEdits())) return false;
-  leaveForAnotherDocument();
-  if (documentState.filePath) await stopWatchingFile();
-  if (isSearchDialogVisible) hideSearchDialog();
-  showLoadingView();
-  try {
-    const { raw, html } = await callHostCommand('read_markdown_document', { filePath });
-    showDocument(raw, html, titleFromPath(filePath));
-    const drawing = drawReadingView(html);
-    setFilePath(filePath);
-    restoreZoomForFile(filePath);
-    await drawing.firstScreen;
-    showDocumentControls();
-    setPageTitle(documentState.title);
-    addToRecentFiles(filePath, documentState.title);
-    onFirstScreen();
-    await startWatchingFile(filePath);
-    await drawing.done;
-    return true;
-  } catch (error) {
-    console.error('Loading the file failed:', error);
-    showLoadFailure('文件加载失败', error);
-    return false;
-  }
-}
-
-// Shows Markdown that has no file under the given name; never rejects.
-export async function loadMarkdownContent(markdownText, fileName) {
-  if (!(await mayDropUnsavedEdits())) return;
-  leaveForAnotherDocument();
-  if (documentState.filePath) {
-    await stopWatchingFile();
-    setFilePath(null);
-  }
-  if (isSearchDialogVisible) hideSearchDialog();
-  showLoadingView();
-  try {
-    const html = await callHostCommand('parse_markdown', { markdownContent: markdownText });
-    showDocument(markdownText, html, fileName);
-    const drawing = drawReadingView(html);
-    resetZoom();
-    await drawing.firstScreen;
-    showDocumentControls();
-    setPageTitle(fileName);
-    await drawing.done;
-  } catch (error) {
-    console.error('Loading the content failed:', error);
-    showLoadFailure('内容加载失败', error);
-  }
 }

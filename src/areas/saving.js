@@ -3,14 +3,17 @@ import { textToSave } from '/rules/line-breaks.js';
 import {
   documentState, markSaved, setDirty, setExternalConflict,
 } from '/shell/document-state.js';
+import { startWatchingFile, stopWatchingFile } from '/shell/file-watching.js';
+import {
+  callHostCommand, chooseSavePath, MARKDOWN_FILTERS, messageOf, setPageTitle, showMessage,
+  showThreeChoiceDialog,
+} from '/shell/page-shell.js';
+import { loadMarkdownFile, showDocumentControls } from '/areas/document-loading.js';
 import {
   editorFileName, editorText, enterEditMode, saveMarkdownButton, updateEditorState, updateSaveStatus,
 } from '/areas/editor.js';
-import { addToRecentFiles, MARKDOWN_FILTERS } from '/areas/files.js';
-import {
-  callHostCommand, chooseSavePath, messageOf, setPageTitle, showMessage, showThreeChoiceDialog,
-} from '/shell/page-shell.js';
-import { loadMarkdownFile, refreshReadingViewLater, showDocumentControls } from '/areas/reading-view.js';
+import { refreshReadingViewLater } from '/areas/reading-view.js';
+import { addToRecentFiles } from '/areas/recent-files.js';
 
 // ===================================================================================
 // Saving and outside changes
@@ -45,31 +48,11 @@ let isResolvingExternalChange = false;
 let hasDeferredExternalChange = false;
 let deferredChangeTimer = null;
 
-// -- Watching ----------------------------------------------------------------------
-
-export async function startWatchingFile(filePath) {
-  try {
-    await callHostCommand('start_watching_file', { filePath });
-    return true;
-  } catch (error) {
-    console.error('Watching the file failed:', error);
-    return false;
-  }
-}
-
-export async function stopWatchingFile() {
-  try {
-    await callHostCommand('stop_watching_file');
-  } catch (error) {
-    console.error('Stopping the watch failed:', error);
-  }
-}
-
 // -- Saving ------------------------------------------------------------------------
 
 // The one writer of the document state after a save; never rejects. `watchAgain` starts the
 // watch anew after the save even when the path stays the same.
-export async function persistMarkdownFile(filePath, { watchAgain = false } = {}) {
+async function persistMarkdownFile(filePath, { watchAgain = false } = {}) {
   updateSaveStatus('正在保存…', 'saving');
   const previousPath = documentState.filePath;
   const savedDoc = editorText.doc();
@@ -100,7 +83,7 @@ export async function persistMarkdownFile(filePath, { watchAgain = false } = {})
   return true;
 }
 
-export async function saveMarkdownAsConflictCopy() {
+async function saveMarkdownAsConflictCopy() {
   const filePath = await chooseSavePath({
     title: '将当前修改另存为副本',
     defaultPath: conflictCopyDefaultPath(documentState.filePath, new Date()),

@@ -1,4 +1,4 @@
-import { textElement } from '/areas/reading-view.js';
+import { textElement } from '/shell/page-shell.js';
 
 // ===================================================================================
 // Find's marks in the document

@@ -1,5 +1,5 @@
 // Colours code blocks for the page, off its thread, with the page's own highlight.js set-up.
-importScripts('/vendor/highlight.min.js', '/syntax-highlighting.js');
+importScripts('/vendor/highlight.min.js', '/document-view/syntax-highlighting.js');
 
 // A stand-in for the code element, with what highlight.js reads and writes of it, so that the
 // block gets the library's own treatment: its language classes, aliases and no-highlight.

@@ -1,7 +1,6 @@
-import { LARGE_DOCUMENT_THRESHOLD } from '/rules/editor-safety.js';
+import { LARGE_DOCUMENT_THRESHOLD } from '/rules/large-documents.js';
 import { documentState } from '/shell/document-state.js';
-import { loadLocalScript } from '/shell/page-shell.js';
-import { textElement } from '/areas/reading-view.js';
+import { loadLocalScript, textElement } from '/shell/page-shell.js';
 import { escapeHtml, sanitizeDiagram } from '/document-view/sanitiser.js';
 import { nextTask } from '/document-view/sliced-drawing.js';
 

@@ -1,4 +1,5 @@
 import { pageTitle } from '/rules/document-title.js';
+import { MARKDOWN_EXTENSIONS } from '/rules/file-paths.js';
 
 // ===================================================================================
 // Shell and host bridge
@@ -13,7 +14,8 @@ if (!hostBridge) {
 export const callHostCommand = hostBridge.callHostCommand.bind(hostBridge);
 export const chooseOpenPath = hostBridge.chooseOpenPath.bind(hostBridge);
 export const chooseSavePath = hostBridge.chooseSavePath.bind(hostBridge);
-
+// The open dialog and both save dialogs offer the same one filter.
+export const MARKDOWN_FILTERS = [{ name: 'Markdown 文档', extensions: MARKDOWN_EXTENSIONS }];
 
 export let isSafetyDialogOpen = false;
 export let welcomeScreen = null;
@@ -28,6 +30,13 @@ export function findPageElements() {
   markdownContent = document.getElementById('markdown-content');
   exportButtonGroup = document.getElementById('export-button-group');
   editButton = document.getElementById('edit-btn');
+}
+
+export function textElement(tagName, className, text) {
+  const element = document.createElement(tagName);
+  if (className) element.className = className;
+  element.textContent = text;
+  return element;
 }
 
 export function messageOf(error) {

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 
 import { Key } from 'selenium-webdriver';
 
-import { HISTORY_MERGE_WINDOW_MS } from '../../src/rules/editor-safety.js';
+import { HISTORY_MERGE_WINDOW_MS } from '../../src/rules/editor-history.js';
 import { chunkCollector } from '../../src/rules/preview-blocks.js';
 import {
   afterHostRoundTrip, inPage, openInEditor, pressUntilClosed, startQuillmere, TIMER_PROBE, visibleWindows, writeDocument,

@@ -234,7 +234,7 @@ test('page shell', async (t) => {
       const shared = first === second;
       const failure = await first.catch((error) => error.message);
       const retry = await loadLocalScript('/vendor/absent.js', () => false).catch((error) => error.message);
-      const notReady = await loadLocalScript('/syntax-highlighting.js', () => false).catch((error) => error.message);
+      const notReady = await loadLocalScript('/document-view/syntax-highlighting.js', () => false).catch((error) => error.message);
       const ready = await loadLocalScript('/never-requested.js', () => 'the library');
       return {
         shared,
@@ -249,7 +249,7 @@ test('page shell', async (t) => {
       shared: true,
       failure: '组件加载失败：/vendor/absent.js',
       retry: '组件加载失败：/vendor/absent.js',
-      notReady: '组件未就绪：/syntax-highlighting.js',
+      notReady: '组件未就绪：/document-view/syntax-highlighting.js',
       ready: 'the library',
       elements: 2,
       neverRequested: 0,

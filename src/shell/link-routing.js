@@ -1,0 +1,20 @@
+import { linkClickAction } from '/rules/external-links.js';
+import { callHostCommand, messageOf, showMessage } from '/shell/page-shell.js';
+
+// Clicks on links in a view of the document (the reading view, the live preview) do what
+// linkClickAction decides: the page keeps them, the host opens them in the browser, or none.
+export function setupExternalLinkHandling(container) {
+  if (!container || container.dataset.externalLinkHandling === 'enabled') return;
+  container.dataset.externalLinkHandling = 'enabled';
+  container.addEventListener('click', (event) => {
+    const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
+    if (!link || !container.contains(link)) return;
+    const action = linkClickAction(link.getAttribute('href'), window.location.href);
+    if (action.keep) return;
+    event.preventDefault();
+    if (!action.open) return;
+    callHostCommand('open_external_url', { url: action.open }).catch((error) => {
+      showMessage('无法打开浏览器链接：' + messageOf(error));
+    });
+  });
+}
