@@ -1,5 +1,6 @@
 // Starts the real program through WebKitWebDriver, as a browser under test, and ends it again.
-// startQuillmere({ args, env, cwd }) gives { driver, exited(timeoutMs), stop(), appData }.
+// startQuillmere({ args, env, cwd, keepStderr }) gives { driver, exited(timeoutMs), stop(), appData },
+// and with keepStderr the program's standard error, as written so far, from stderr().
 // Each program gets a home and XDG folders of its own, so that neither it nor the GTK file
 // chooser reads or writes the real home's settings and recently used files.
 import { execFileSync, spawn } from 'node:child_process';
@@ -83,10 +84,11 @@ export function privateHomeFolders(scratch) {
   return homeFolders;
 }
 
-export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
+export async function startQuillmere({ args = [], env = {}, cwd, keepStderr = false } = {}) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-e2e-'));
   const appData = path.join(scratch, 'appdata');
   const exitFile = path.join(scratch, 'exit-code');
+  const stderrFile = path.join(scratch, 'stderr');
   const homeFolders = privateHomeFolders(scratch);
   const home = homeFolders.HOME;
   const port = await freePort();
@@ -99,6 +101,7 @@ export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
       LOCALAPPDATA: appData,
       QUILLMERE_E2E_PROGRAM: PROGRAM,
       QUILLMERE_E2E_EXIT_FILE: exitFile,
+      ...(keepStderr ? { QUILLMERE_E2E_STDERR_FILE: stderrFile } : {}),
       ...env,
     },
     stdio: ['ignore', 'ignore', 'inherit'],
@@ -144,7 +147,9 @@ export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
     }
   }
 
-  return { driver, exited, stop, appData, scratch, home };
+  const stderr = () => (fs.existsSync(stderrFile) ? fs.readFileSync(stderrFile, 'utf8') : '');
+
+  return { driver, exited, stop, appData, scratch, home, stderr };
 }
 
 // Runs an async function in the page and gives what it resolved to (or { rejected } for a rejection).
