@@ -7,14 +7,16 @@
 #include <cstdio>
 #include <string>
 
-#include "framework/file_request_check.hpp"
 #include "framework/file_guard_question.hpp"
+#include "framework/file_request_check.hpp"
 
 namespace {
 
 using quillmere::framework::FileUrlTarget;
 
-// Returning TRUE cancels the load; the element sees it fail as for a missing file.
+// Returning TRUE cancels the load; the element sees it fail as for a missing file. A missing
+// file is common while a path is being typed and goes without a line; anything else refused
+// is named on standard error.
 gboolean refuse_unloadable_file_request(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
   if (!uri || g_ascii_strncasecmp(uri, "file:", 5) != 0) return FALSE;

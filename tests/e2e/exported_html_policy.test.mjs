@@ -11,7 +11,7 @@ import path from 'node:path';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { eventually, inPage, saveThroughDialog, startQuillmere } from './harness.mjs';
+import { eventually, inPage, pipeIsBeingRead, saveThroughDialog, startQuillmere } from './harness.mjs';
 
 // A 1 x 1 PNG, the answer to every request the foreign host gets.
 const PIXEL = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
@@ -144,16 +144,6 @@ function makePipe(folder, name) {
   const pipe = path.join(folder, name);
   execFileSync('mkfifo', [pipe]);
   return pipe;
-}
-
-function pipeIsBeingRead(pipe) {
-  try {
-    fs.closeSync(fs.openSync(pipe, fs.constants.O_WRONLY | fs.constants.O_NONBLOCK));
-    return true;
-  } catch (error) {
-    if (error.code === 'ENXIO') return false;
-    throw error;
-  }
 }
 
 // Each names a file only where the sanitiser removes it: in the page no load may start.

@@ -9,22 +9,12 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { PROGRAM, eventually, openInEditor, privateHomeFolders, startQuillmere, stopUnguarded } from './harness.mjs';
+import {
+  PROGRAM, eventually, openInEditor, pipeIsBeingRead, privateHomeFolders, startQuillmere, stopUnguarded,
+} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const PICTURE = pathToFileURL(path.resolve(here, '../../src/assets/markdownlogo.png')).href;
-
-// A pipe without a writer: a reader's open waits for one, so a writer that may open it without
-// waiting (ENXIO while nobody reads) shows whether anything began to load it.
-function pipeIsBeingRead(pipe) {
-  try {
-    fs.closeSync(fs.openSync(pipe, fs.constants.O_WRONLY | fs.constants.O_NONBLOCK));
-    return true;
-  } catch (error) {
-    if (error.code === 'ENXIO') return false;
-    throw error;
-  }
-}
 
 // How each image of the preview ended: loaded with its width, failed, or still loading.
 const previewImages = (driver) => driver.executeScript(() => Object.fromEntries(

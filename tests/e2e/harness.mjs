@@ -54,6 +54,19 @@ export async function eventually(read, accept, timeoutMs = 8000) {
   return value;
 }
 
+// Whether anything holds the named pipe open for reading: a writer that may open it without
+// waiting fails with ENXIO while nobody reads, and a reader's open of a pipe without a writer
+// waits, so a load that began shows here.
+export function pipeIsBeingRead(pipe) {
+  try {
+    fs.closeSync(fs.openSync(pipe, fs.constants.O_WRONLY | fs.constants.O_NONBLOCK));
+    return true;
+  } catch (error) {
+    if (error.code === 'ENXIO') return false;
+    throw error;
+  }
+}
+
 // Writes the text as a file `name` (in `folder`, else in a new folder) and gives its path.
 export function writeDocument(text, { name = 'document.md', folder } = {}) {
   const file = path.join(folder ?? fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-document-')), name);
