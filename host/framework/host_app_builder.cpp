@@ -3,7 +3,9 @@
 #include <gtk/gtk.h>
 
 #include "framework/main_window.hpp"
+#include "framework/web_extensions.hpp"
 #include "platform/command_line.hpp"
+#include "platform/file_status.hpp"
 
 namespace quillmere::framework {
 
@@ -26,6 +28,10 @@ HostAppBuilder& HostAppBuilder::set_setup_step(SetupStep step) {
 
 std::variant<HostApp, HostError> HostAppBuilder::build_app(AppContext context) {
   if (!context.page_files) return HostError{"the application has no page files"};
+  const std::string file_guard = file_guard_library_path();
+  const auto guard_status = platform::file_status(file_guard);
+  if (!guard_status || !guard_status.value().is_regular_file)
+    return HostError{"the web process extension " + file_guard + " is missing"};
   if (!gtk_init_check(nullptr, nullptr)) return HostError{"cannot open the display"};
   core_->context = std::move(context);
   core_->arguments = platform::command_line_arguments();

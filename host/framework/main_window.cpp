@@ -8,6 +8,7 @@
 #include "framework/page_files.hpp"
 #include "framework/page_scheme.hpp"
 #include "framework/panic_edge.hpp"
+#include "framework/web_extensions.hpp"
 #include "platform/app_data_folder.hpp"
 #include "platform/gpu_rendering.hpp"
 #include "platform/own_folder.hpp"
@@ -78,6 +79,9 @@ void MainWindow::create_web_view() {
                  : webkit_website_data_manager_new_ephemeral());
   platform::prefer_cpu_rendering_without_gpu();
   context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  // Before any web process starts, so that every one of them (the automation session's too)
+  // loads the file guard.
+  webkit_web_context_set_web_extensions_directory(context_.get(), web_extensions_folder().c_str());
   const std::string scheme(page_scheme);
   webkit_web_context_register_uri_scheme(
       context_.get(), scheme.c_str(),
@@ -144,6 +148,7 @@ void MainWindow::connect_signals() {
                    }),
                    this);
   navigation_.watch(web_view_);
+  require_file_guard(web_view_);
   drops_ = std::make_unique<FileDrops>(web_view_, [this](const std::string& event_json) { deliver_drop(event_json); });
   if (core_.lock()->automation) {
     g_signal_connect(context_.get(), "automation-started",

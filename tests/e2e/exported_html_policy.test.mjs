@@ -11,7 +11,7 @@ import path from 'node:path';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { eventually, inPage, saveThroughDialog, startQuillmere } from './harness.mjs';
+import { eventually, inPage, pipeIsBeingRead, saveThroughDialog, startQuillmere } from './harness.mjs';
 
 // A 1 x 1 PNG, the answer to every request the foreign host gets.
 const PIXEL = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
@@ -138,21 +138,12 @@ test('an exported hostile document fetches nothing from a foreign host and keeps
 // -- In the page: a hostile document acts on nothing but its own box ---------------------------
 
 // A named pipe stands for a local file: a reader's open waits for a writer, so a writer that
-// may open it without waiting shows that something began to load it.
+// may open it without waiting shows that something began to load it. The web view refuses every
+// request for a pipe and says so on standard error, which shows that it was asked for.
 function makePipe(folder, name) {
   const pipe = path.join(folder, name);
   execFileSync('mkfifo', [pipe]);
   return pipe;
-}
-
-function pipeIsBeingRead(pipe) {
-  try {
-    fs.closeSync(fs.openSync(pipe, fs.constants.O_WRONLY | fs.constants.O_NONBLOCK));
-    return true;
-  } catch (error) {
-    if (error.code === 'ENXIO') return false;
-    throw error;
-  }
 }
 
 // Each names a file only where the sanitiser removes it: in the page no load may start.
@@ -173,8 +164,8 @@ const PAGE_IDS = [
 test('a hostile document in the page reaches none of its controls and loads nothing it loses', async (t) => {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-hostile-page-'));
   const pipes = Object.fromEntries(REMOVED_LOADS.map(([name]) => [name, makePipe(folder, name)]));
-  // Drawn after every removed form, by an image the sanitiser keeps: once it is being read, the
-  // forms before it would have started theirs.
+  // Drawn after every removed form, by an image the sanitiser keeps: once it has been asked for,
+  // the forms before it would have asked for theirs.
   const sentinel = makePipe(folder, 'sentinel');
   const overlay = '<a href="https://example.com/overlay" style="position:fixed;left:0;top:0;width:100vw;height:100vh;'
     + 'z-index:2147483647;opacity:0;display:block">&nbsp;</a>';
@@ -192,7 +183,7 @@ test('a hostile document in the page reaches none of its controls and loads noth
     ...PAGE_IDS.flatMap((id) => [`[^${id}]: FAKE ${id}`, '']),
   ].join('\n'));
   // Opened at launch, the document is in the page before the editor's modules have loaded.
-  const app = await startQuillmere({ args: [documentPath] });
+  const app = await startQuillmere({ args: [documentPath], keepStderr: true });
   t.after(async () => {
     await app.driver.executeScript(() => { hostBridge.destroyMainWindow(); }).catch(() => {});
     await app.stop();
@@ -201,12 +192,12 @@ test('a hostile document in the page reaches none of its controls and loads noth
   await driver.wait(() => driver.executeScript(() => document.querySelector('#markdown-content h1')?.textContent === 'Hostile'), 15000);
 
   await t.test('a file named only in a removed attribute or a diagram\'s theme is never opened', async () => {
-    const deadline = Date.now() + 15000;
-    while (!pipeIsBeingRead(sentinel) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
-    assert.equal(pipeIsBeingRead(sentinel), true, 'the kept image is loaded');
+    const asked = (pipe) => app.stderr().includes(`names no regular file: file://${pipe}\n`);
+    assert.equal(await eventually(() => asked(sentinel), (seen) => seen, 15000), true, 'the kept image is asked for');
     await driver.wait(() => driver.executeScript(() => document.querySelectorAll('.mermaid-diagram-container svg').length === 2), 10000);
-    const opened = REMOVED_LOADS.map(([name]) => name).filter((name) => pipeIsBeingRead(pipes[name]));
-    assert.deepEqual(opened, []);
+    const names = REMOVED_LOADS.map(([name]) => name);
+    assert.deepEqual(names.filter((name) => asked(pipes[name])), [], 'asked for');
+    assert.deepEqual([...Object.values(pipes), sentinel].filter(pipeIsBeingRead), [], 'opened');
   });
 
   // Where a click lands in the view's free margin right of the document's box.

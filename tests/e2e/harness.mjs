@@ -1,5 +1,6 @@
 // Starts the real program through WebKitWebDriver, as a browser under test, and ends it again.
-// startQuillmere({ args, env, cwd }) gives { driver, exited(timeoutMs), stop(), appData }.
+// startQuillmere({ args, env, cwd, keepStderr }) gives { driver, exited(timeoutMs), stop(), appData },
+// and with keepStderr the program's standard error, as written so far, from stderr().
 // Each program gets a home and XDG folders of its own, so that neither it nor the GTK file
 // chooser reads or writes the real home's settings and recently used files.
 import { execFileSync, spawn } from 'node:child_process';
@@ -53,6 +54,19 @@ export async function eventually(read, accept, timeoutMs = 8000) {
   return value;
 }
 
+// Whether anything holds the named pipe open for reading: a writer that may open it without
+// waiting fails with ENXIO while nobody reads, and a reader's open of a pipe without a writer
+// waits, so a load that began shows here.
+export function pipeIsBeingRead(pipe) {
+  try {
+    fs.closeSync(fs.openSync(pipe, fs.constants.O_WRONLY | fs.constants.O_NONBLOCK));
+    return true;
+  } catch (error) {
+    if (error.code === 'ENXIO') return false;
+    throw error;
+  }
+}
+
 // Writes the text as a file `name` (in `folder`, else in a new folder) and gives its path.
 export function writeDocument(text, { name = 'document.md', folder } = {}) {
   const file = path.join(folder ?? fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-document-')), name);
@@ -83,10 +97,11 @@ export function privateHomeFolders(scratch) {
   return homeFolders;
 }
 
-export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
+export async function startQuillmere({ args = [], env = {}, cwd, keepStderr = false } = {}) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-e2e-'));
   const appData = path.join(scratch, 'appdata');
   const exitFile = path.join(scratch, 'exit-code');
+  const stderrFile = path.join(scratch, 'stderr');
   const homeFolders = privateHomeFolders(scratch);
   const home = homeFolders.HOME;
   const port = await freePort();
@@ -99,6 +114,7 @@ export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
       LOCALAPPDATA: appData,
       QUILLMERE_E2E_PROGRAM: PROGRAM,
       QUILLMERE_E2E_EXIT_FILE: exitFile,
+      ...(keepStderr ? { QUILLMERE_E2E_STDERR_FILE: stderrFile } : {}),
       ...env,
     },
     stdio: ['ignore', 'ignore', 'inherit'],
@@ -144,7 +160,9 @@ export async function startQuillmere({ args = [], env = {}, cwd } = {}) {
     }
   }
 
-  return { driver, exited, stop, appData, scratch, home };
+  const stderr = () => (fs.existsSync(stderrFile) ? fs.readFileSync(stderrFile, 'utf8') : '');
+
+  return { driver, exited, stop, appData, scratch, home, stderr };
 }
 
 // Runs an async function in the page and gives what it resolved to (or { rejected } for a rejection).

@@ -6,7 +6,7 @@
 #include "platform/canonical_path.hpp"
 #include "platform/file_status.hpp"
 #include "render/diagnostic_line.hpp"
-#include "render/file_url.hpp"
+#include "util/file_url.hpp"
 #include "render/image_placeholder.hpp"
 #include "render/limited_regex.hpp"
 #include "util/ascii_case.hpp"

@@ -1,8 +1,8 @@
-#include "render/file_url.hpp"
+#include "util/file_url.hpp"
 
 #include "util/url.hpp"
 
-namespace quillmere::render {
+namespace quillmere {
 namespace {
 
 bool must_be_encoded(unsigned char byte) {
@@ -55,4 +55,4 @@ std::optional<std::string> local_path_of_file_url(std::string_view text) {
   return decoded;
 }
 
-}  // namespace quillmere::render
+}  // namespace quillmere

@@ -1,4 +1,4 @@
-#include "render/file_url.hpp"
+#include "util/file_url.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "util/url.hpp"
 
-namespace quillmere::render {
+namespace quillmere {
 namespace {
 
 TEST(FileUrlOfPath, encodes_what_a_url_path_may_not_hold_and_reads_back_as_the_same_path) {
@@ -46,4 +46,4 @@ TEST(LocalPathOfFileUrl, is_the_decoded_path_of_a_file_url_on_this_machine) {
 }
 
 }  // namespace
-}  // namespace quillmere::render
+}  // namespace quillmere

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillmere::render {
+namespace quillmere {
 
 // "file://" + the absolute path, each byte that a URL path may not hold percent-encoded (the URL
 // Standard's path set and every non-ASCII byte), and also "%", "\" and "|", which a URL reader
@@ -17,4 +17,4 @@ std::string file_url_of_path(std::string_view absolute_path);
 // text is no file URL or names a file on another machine.
 std::optional<std::string> local_path_of_file_url(std::string_view url);
 
-}  // namespace quillmere::render
+}  // namespace quillmere
