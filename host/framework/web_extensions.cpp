@@ -14,9 +14,11 @@ void check_guard_answer(GObject* view, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
     GObjectPtr<WebKitUserMessage> answer(webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error));
     if (!error) return;
+    // Only an unhandled question shows the guard missing; a page that went away meanwhile says nothing.
+    const bool unanswered = g_error_matches(error, WEBKIT_USER_MESSAGE_ERROR, WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE);
     const std::string reason = error->message;
     g_error_free(error);
-    panic("the web process of the page has no file guard: " + reason);
+    if (unanswered) panic("the web process of the page has no file guard: " + reason);
   });
 }
 
