@@ -133,6 +133,27 @@ constexpr FormCase form_cases[] = {
      "<div class=\"footnote-definition\" id=\"n\"><sup class=\"footnote-definition-label\">1</sup>\n<p>x</p>\n</div>\n"},
     {"a tab before a fence in an item counts as columns for the code's indentation", "- a\n\t~~~\n    y\n",
      "<ul>\n<li>a\n<pre><code>y\n</code></pre>\n</li>\n</ul>\n"},
+    // The rest of a task box's line is item content that opens no footnote definition: as in
+    // pulldown-cmark and cmark-gfm, "[^label]:" there is a link definition when it parses as one
+    // (and vanishes), else text.
+    {"a footnote definition after a task box is a link definition", "- [ ] [^m]: a\n  b\n\nx[^m]\n",
+     "<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\nb</li>\n</ul>\n<p>x<sup class=\"footnote-reference\"><a "
+     "href=\"#m\">1</a></sup></p>\n"},
+    {"an empty footnote definition after a task box is text", "- [ ] [^n]:\n",
+     "<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\n<sup class=\"footnote-reference\"><a href=\"#n\">1</a></sup>:"
+     "</li>\n</ul>\n"},
+    {"a footnote definition on the line after a task box is a definition", "- [ ] \n  [^m]: x\n",
+     "<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\n<div class=\"footnote-definition\" id=\"m\"><sup "
+     "class=\"footnote-definition-label\">1</sup>\n<p>x</p>\n</div>\n</li>\n</ul>\n"},
+    // A task box alone on its line leaves the line blank for the lists around it too.
+    {"a nested task box alone on its line makes the outer list loose", "- a\n  - [ ] \n  b\n",
+     "<ul>\n<li>\n<p>a</p>\n<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\n</li>\n</ul>\n<p>b</p>\n</li>\n</ul>\n"},
+    {"a task box alone in an item opened on the line of its parent item loosens the outer list", "- - [x] \n- b\n",
+     "<ul>\n<li>\n<ul>\n<li><input disabled=\"\" type=\"checkbox\" checked=\"\"/>\n</li>\n</ul>\n</li>\n<li>\n<p>b</p>\n"
+     "</li>\n</ul>\n"},
+    {"a task box alone in a quoted item loosens the list around the quote", "- > - [x] \n  b\n",
+     "<ul>\n<li>\n<blockquote>\n<ul>\n<li><input disabled=\"\" type=\"checkbox\" checked=\"\"/>\n</li>\n</ul>\n"
+     "</blockquote>\n<p>b</p>\n</li>\n</ul>\n"},
     // Windows editors begin UTF-8 files with a byte-order mark; it hid the first heading.
     {"a leading byte-order mark is no text", "\xEF\xBB\xBF# T\n\xEF\xBB\xBF# U\n",
      "<h1>T</h1>\n<p>\xEF\xBB\xBF# U</p>\n"},

@@ -313,7 +313,8 @@ class BlockParser {
         advance_to(line_.size());
         line_consumed_ = true;
         break;
-      } else if (!indented && !maybe_lazy && (level = open_footnote_definition(container, start)) != no_block) {
+      } else if (!indented && !maybe_lazy && !right_after_task_box(container) &&
+                 (level = open_footnote_definition(container, start)) != no_block) {
         container = level;
       } else if (!indented && scan_list_marker(line_, start, in_text, marker)) {
         container = open_list_item(container, marker);
@@ -375,6 +376,12 @@ class BlockParser {
     return container;
   }
 
+  // As in the reference renderer, the rest of a task box's line opens no footnote definition.
+  bool right_after_task_box(std::int32_t container) {
+    const std::int32_t last = block(container).last_child;
+    return last != no_block && block(last).kind == BlockKind::task_marker && block(last).start_line == line_number_;
+  }
+
   bool blank_rest() const {
     std::size_t pos = offset_;
     while (pos < line_.size() && is_space_or_tab(line_[pos])) ++pos;
@@ -383,7 +390,8 @@ class BlockParser {
 
   // As in the reference renderer, a task box is a block of its own at the start of an item, and
   // the rest of its line is read as the item's content. A box with nothing after it leaves the
-  // line counted as blank, so what follows in the list makes it loose.
+  // line counted as blank for every block opened on it, so what follows makes the lists around
+  // it loose.
   void open_task_marker(std::int32_t item) {
     const std::size_t box = scan_task_marker(line_, offset_);
     if (box == no_match) return;
@@ -391,7 +399,10 @@ class BlockParser {
     block(marker).marker = line_[box];
     block(marker).open = false;
     advance_to(box + 2);
-    if (blank_rest()) block(marker).end_line = block(item).end_line = line_number_ - 1;
+    if (!blank_rest()) return;
+    for (std::int32_t b = marker; block(b).start_line == line_number_; b = block(b).parent) {
+      block(b).end_line = line_number_ - 1;
+    }
   }
 
   bool becomes_setext_heading(std::int32_t paragraph, int level) {
