@@ -133,6 +133,12 @@ constexpr FormCase form_cases[] = {
      "<div class=\"footnote-definition\" id=\"n\"><sup class=\"footnote-definition-label\">1</sup>\n<p>x</p>\n</div>\n"},
     {"a tab before a fence in an item counts as columns for the code's indentation", "- a\n\t~~~\n    y\n",
      "<ul>\n<li>a\n<pre><code>y\n</code></pre>\n</li>\n</ul>\n"},
+    // pulldown-cmark reads "[^b]: x" here as a link definition and drops it; cmark-gfm makes two
+    // definitions. Nested, the first would take in what follows up to a blank line.
+    {"a footnote definition right after an empty one is the next definition", "[^a]:\n[^b]: x\n\ny\n",
+     "<div class=\"footnote-definition\" id=\"a\"><sup class=\"footnote-definition-label\">1</sup></div>\n"
+     "<div class=\"footnote-definition\" id=\"b\"><sup class=\"footnote-definition-label\">2</sup>\n<p>x</p>\n</div>\n"
+     "<p>y</p>\n"},
     // The rest of a task box's line is item content that opens no footnote definition: as in
     // pulldown-cmark and cmark-gfm, "[^label]:" there is a link definition when it parses as one
     // (and vanishes), else text.

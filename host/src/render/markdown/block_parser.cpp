@@ -339,6 +339,11 @@ class BlockParser {
     const std::size_t after = scan_footnote_definition_start(line_, start, label_begin, label_end);
     if (after == no_match) return no_block;
     const Span label = span_of_line_part(line_.substr(label_begin, label_end - label_begin));
+    // A definition line right after an empty definition starts the next one, as in cmark-gfm,
+    // rather than nesting in it and taking in what follows up to a blank line.
+    if (block(container).kind == BlockKind::footnote_definition && block(container).first_child == no_block) {
+      container = finalize(container);
+    }
     const std::int32_t definition = add_child(container, BlockKind::footnote_definition);
     block(definition).label = label;
     advance_to(after);
