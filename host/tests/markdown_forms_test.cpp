@@ -37,6 +37,10 @@ constexpr FormCase form_cases[] = {
      "<th style=\"text-align: right\">r</th><th>n</th></tr></thead><tbody>\n"
      "<tr><td style=\"text-align: left\">1</td><td style=\"text-align: center\">2</td>"
      "<td style=\"text-align: right\">3</td><td>4</td></tr>\n</tbody></table>\n"},
+    {"a table first in a footnote definition or an item follows the opening directly", "[^n]: |a|\n|-|\n\n- |b|\n  |-|\n",
+     "<div class=\"footnote-definition\" id=\"n\"><sup class=\"footnote-definition-label\">1</sup><table><thead><tr>"
+     "<th>a</th></tr></thead><tbody>\n</tbody></table>\n</div>\n<ul>\n<li><table><thead><tr><th>b</th></tr></thead><tbody>\n"
+     "</tbody></table>\n</li>\n</ul>\n"},
     {"footnotes numbered by first meeting, definition where it stands", "b[^b] a[^a]\n\n[^a]: A\n\n[^c]: C\n",
      "<p>b<sup class=\"footnote-reference\"><a href=\"#b\">1</a></sup> a<sup class=\"footnote-reference\">"
      "<a href=\"#a\">2</a></sup></p>\n<div class=\"footnote-definition\" id=\"a\"><sup class=\"footnote-definition-label\">"
@@ -139,6 +143,16 @@ constexpr FormCase form_cases[] = {
      "<div class=\"footnote-definition\" id=\"a\"><sup class=\"footnote-definition-label\">1</sup></div>\n"
      "<div class=\"footnote-definition\" id=\"b\"><sup class=\"footnote-definition-label\">2</sup>\n<p>x</p>\n</div>\n"
      "<p>y</p>\n"},
+    // Link definitions are read as soon as they end, as in pulldown-cmark, so a paragraph of them
+    // only neither holds back a footnote definition nor keeps the next lines from being a table.
+    {"a footnote definition after link definitions is a definition", "> [x]: /u\n> [^n]: note\n\n[l][x]\n",
+     "<blockquote>\n<div class=\"footnote-definition\" id=\"n\"><sup class=\"footnote-definition-label\">1</sup>\n"
+     "<p>note</p>\n</div>\n</blockquote>\n<p><a href=\"/u\">l</a></p>\n"},
+    {"a footnote definition after a link definition and text still does not interrupt", "[x]: /u\ntext\n[^n]: note\n",
+     "<p>text\n<sup class=\"footnote-reference\"><a href=\"#n\">1</a></sup>: note</p>\n"},
+    {"a table after link definitions is a table", "- [x]: /u\n  |a|\n  |-|\n  [l][x]\n",
+     "<ul>\n<li><table><thead><tr><th>a</th></tr></thead><tbody>\n<tr><td><a href=\"/u\">l</a></td></tr>\n</tbody>"
+     "</table>\n</li>\n</ul>\n"},
     // The rest of a task box's line is item content that opens no footnote definition: as in
     // pulldown-cmark and cmark-gfm, "[^label]:" there is a link definition when it parses as one
     // (and vanishes), else text.

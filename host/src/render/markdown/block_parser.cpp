@@ -313,7 +313,7 @@ class BlockParser {
         advance_to(line_.size());
         line_consumed_ = true;
         break;
-      } else if (!indented && !maybe_lazy && !right_after_task_box(container) &&
+      } else if (!indented && (!maybe_lazy || tip_holds_only_reference_definitions()) && !right_after_task_box(container) &&
                  (level = open_footnote_definition(container, start)) != no_block) {
         container = level;
       } else if (!indented && scan_list_marker(line_, start, in_text, marker)) {
@@ -381,6 +381,16 @@ class BlockParser {
     return container;
   }
 
+  // The reference renderer reads link definitions as soon as they end, so a paragraph of them
+  // only does not keep a footnote definition from starting on the next line.
+  bool tip_holds_only_reference_definitions() {
+    const Block& tip = block(tip_);
+    if (tip.kind != BlockKind::paragraph) return false;
+    const std::string_view text = document_.view(tip.content);
+    scratch_references_.clear();
+    return text.starts_with('[') && parse_reference_definitions(text, scratch_references_, scratch_label_) == text.size();
+  }
+
   // As in the reference renderer, the rest of a task box's line opens no footnote definition.
   bool right_after_task_box(std::int32_t container) {
     const std::int32_t last = block(container).last_child;
@@ -422,12 +432,15 @@ class BlockParser {
   // A paragraph of one line becomes a table's header when this line is a matching delimiter row.
   // As in the reference renderer, the header needs a pipe that is not escaped, and a delimiter
   // row that starts with a pipe may not be indented.
+  // Link definitions before the header line are read first, since the reference renderer reads
+  // them as soon as they end.
   bool becomes_table(std::int32_t paragraph, std::size_t start) {
+    if (start > offset_ && line_[start] == '|') return false;
+    if (!scan_table_delimiter_row(line_, start, scratch_alignments_)) return false;
+    if (!resolve_reference_definitions(paragraph)) return false;
     Block& b = block(paragraph);
     const std::string_view header = document_.view(b.content);
     if (header.find('\n') != header.size() - 1 || !has_unescaped_pipe(header)) return false;
-    if (start > offset_ && line_[start] == '|') return false;
-    if (!scan_table_delimiter_row(line_, start, scratch_alignments_)) return false;
     split_table_row(header, scratch_cells_);
     if (scratch_cells_.size() != scratch_alignments_.size()) return false;
     b.kind = BlockKind::table;
@@ -672,6 +685,7 @@ class BlockParser {
   Document document_;
   std::string sanitized_;
   std::string scratch_label_;
+  std::unordered_map<std::string, LinkTarget> scratch_references_;
   std::vector<Alignment> scratch_alignments_;
   std::vector<std::string_view> scratch_cells_;
   std::string_view line_;
