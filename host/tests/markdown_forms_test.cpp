@@ -71,6 +71,7 @@ constexpr FormCase form_cases[] = {
      "<p>a<sup class=\"footnote-reference\"><a href=\"#1\">1</a></sup></p>\n"},
     {"an indented delimiter row starting with a pipe makes no table", "|a|\n |-|\n", "<p>|a|\n|-|</p>\n"},
     {"a table header needs an unescaped pipe", "\\|a\n|-|\n", "<p>|a\n|-|</p>\n"},
+    {"a tab in a delimiter row makes it none", "|a|\n|-\t|\n\n|b|\n-\t\n", "<p>|a|\n|-\t|</p>\n<h2>|b|</h2>\n"},
     {"a footnote definition does not interrupt a lazily continued paragraph", "- a\n[^n]: x\n",
      "<ul>\n<li>a\n<sup class=\"footnote-reference\"><a href=\"#n\">1</a></sup>: x</li>\n</ul>\n"},
     {"a footnote reference before another one or before []", "[^a][^b] [^c][]\n",
