@@ -313,8 +313,8 @@ class BlockParser {
         advance_to(line_.size());
         line_consumed_ = true;
         break;
-      } else if (!indented && (!maybe_lazy || tip_holds_only_reference_definitions()) && !right_after_task_box(container) &&
-                 (level = open_footnote_definition(container, start)) != no_block) {
+      } else if (!indented && !right_after_task_box(container) &&
+                 (level = open_footnote_definition(container, start, maybe_lazy)) != no_block) {
         container = level;
       } else if (!indented && scan_list_marker(line_, start, in_text, marker)) {
         container = open_list_item(container, marker);
@@ -332,12 +332,14 @@ class BlockParser {
   // A footnote definition stands where it is written, in any container, and is written there,
   // as the reference renderer writes it after other content in a quote or an item. As there, it
   // never interrupts a paragraph, not even one in a container that did not continue, and a list
-  // whose item did not continue is closed by one.
+  // whose item did not continue is closed by one. The reference renderer reads link definitions
+  // as soon as they end, so a paragraph of them only is no paragraph here: they are read first.
   // The new definition, or no_block.
-  std::int32_t open_footnote_definition(std::int32_t container, std::size_t start) {
+  std::int32_t open_footnote_definition(std::int32_t container, std::size_t start, bool maybe_lazy) {
     std::size_t label_begin = 0, label_end = 0;
     const std::size_t after = scan_footnote_definition_start(line_, start, label_begin, label_end);
     if (after == no_match) return no_block;
+    if (maybe_lazy && (block(tip_).kind != BlockKind::paragraph || resolve_reference_definitions(tip_))) return no_block;
     const Span label = span_of_line_part(line_.substr(label_begin, label_end - label_begin));
     // A definition line right after an empty definition starts the next one, as in cmark-gfm,
     // rather than nesting in it and taking in what follows up to a blank line.
@@ -379,16 +381,6 @@ class BlockParser {
     item.padding = static_cast<std::uint8_t>(padding);
     if (!blank_rest()) open_task_marker(container);
     return container;
-  }
-
-  // The reference renderer reads link definitions as soon as they end, so a paragraph of them
-  // only does not keep a footnote definition from starting on the next line.
-  bool tip_holds_only_reference_definitions() {
-    const Block& tip = block(tip_);
-    if (tip.kind != BlockKind::paragraph) return false;
-    const std::string_view text = document_.view(tip.content);
-    scratch_references_.clear();
-    return text.starts_with('[') && parse_reference_definitions(text, scratch_references_, scratch_label_) == text.size();
   }
 
   // As in the reference renderer, the rest of a task box's line opens no footnote definition.
@@ -685,7 +677,6 @@ class BlockParser {
   Document document_;
   std::string sanitized_;
   std::string scratch_label_;
-  std::unordered_map<std::string, LinkTarget> scratch_references_;
   std::vector<Alignment> scratch_alignments_;
   std::vector<std::string_view> scratch_cells_;
   std::string_view line_;
