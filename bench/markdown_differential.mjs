@@ -5,12 +5,58 @@
 //   "commonmark.js agrees with us"     pulldown-cmark departs from CommonMark there
 //   "commonmark.js agrees with pulldown-cmark"   a fault of ours, unless an extension explains it
 //   "all differ"                       to be read one by one
+// Ours and pulldown-cmark each run as one long-lived process for the whole run: pulldown-cmark's
+// is built here with cargo, offline, from Debian's source of /usr/bin/pulldown-cmark
+// (librust-pulldown-cmark-dev), and checked against that program on the first inputs.
 // Usage: node bench/markdown_differential.mjs BUILD_DIR [COUNT, default 45000] [SEED, default 1]
 import { spawn, spawnSync } from 'node:child_process';
+import { resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { Parser, HtmlRenderer } from 'commonmark';
 
 const [build = 'build', countText = '45000', seedText = '1'] = process.argv.slice(2);
-const batch = `${build}/bench/markdown_render_batch`;
+
+const crate = fileURLToPath(new URL('pulldown_batch/', import.meta.url));
+const cargo = spawnSync('cargo', ['build', '--release', '--quiet', '--target-dir', resolve(build, 'pulldown_batch')],
+  { cwd: crate, stdio: 'inherit' });
+if (cargo.status !== 0) throw new Error('building bench/pulldown_batch failed (it needs cargo and librust-pulldown-cmark-dev)');
+
+// A process that answers each text ended by NUL with its HTML ended by NUL, in order.
+function batchRenderer(command) {
+  const child = spawn(command, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const waiting = [];
+  let partial = [];
+  child.stdout.on('data', (chunk) => {
+    for (let at = 0; ;) {
+      const end = chunk.indexOf(0, at);
+      if (end < 0) {
+        partial.push(chunk.subarray(at));
+        break;
+      }
+      partial.push(chunk.subarray(at, end));
+      waiting.shift()(Buffer.concat(partial).toString('utf8'));
+      partial = [];
+      at = end + 1;
+    }
+  });
+  child.on('exit', (code, signal) => {
+    if (waiting.length === 0) return;
+    console.error(`${command} stopped with ${code ?? signal} before answering`);
+    process.exit(1);
+  });
+  return {
+    render(texts) {
+      const answers = texts.map(() => new Promise((done) => waiting.push(done)));
+      child.stdin.write(texts.map((text) => `${text}\0`).join(''));
+      return Promise.all(answers);
+    },
+    close: () => child.stdin.end(),
+  };
+}
+const ourRenderer = batchRenderer(`${build}/bench/markdown_render_batch`);
+const pulldownRenderer = batchRenderer(resolve(build, 'pulldown_batch/release/pulldown-batch'));
+const ours = (texts) => ourRenderer.render(texts);
+const pulldown = (texts) => pulldownRenderer.render(texts);
 
 let seed = Number(seedText) >>> 0 || 1;
 function random(n) {
@@ -46,12 +92,6 @@ function randomDocument() {
   return lines.join('\n') + (random(5) ? '\n' : '');
 }
 
-function ours(texts) {
-  const result = spawnSync(batch, { input: texts.join('\0'), maxBuffer: 1 << 30 });
-  if (result.error || result.status !== 0) throw new Error(`${batch} failed: ${result.error ?? result.signal}`);
-  return result.stdout.toString('utf8').split('\0').slice(0, texts.length);
-}
-
 function runTool(command, args, text) {
   return new Promise((resolve) => {
     const child = spawn(command, args);
@@ -74,7 +114,6 @@ async function all(texts, command, args) {
   await Promise.all(Array.from({ length: 8 }, worker));
   return results;
 }
-const pulldown = (texts) => all(texts, 'pulldown-cmark', ['-T', '-F', '-S', '-L']);
 
 // pulldown-cmark keeps a space before a soft break and at a paragraph's end; CommonMark drops it.
 const normalized = (html) => html.replace(/ (?=\n|<\/)/g, '').replace(/&#x27;/g, "'");
@@ -94,28 +133,24 @@ function* smallerInputs(text) {
 
 async function cutDown(text) {
   for (let changed = true; changed;) {
-    changed = false;
     const candidates = [...smallerInputs(text)];
-    // A few at a time, so that a difference found early spares running the rest.
-    for (let at = 0; at < candidates.length && !changed; at += 8) {
-      const some = candidates.slice(at, at + 8);
-      const mine = ours(some);
-      const theirs = await pulldown(some);
-      const smaller = some.findIndex((c, i) => normalized(mine[i]) !== normalized(theirs[i]));
-      if (smaller >= 0) {
-        text = some[smaller];
-        changed = true;
-      }
-    }
+    const [mine, theirs] = await Promise.all([ours(candidates), pulldown(candidates)]);
+    const smaller = candidates.findIndex((c, i) => normalized(mine[i]) !== normalized(theirs[i]));
+    changed = smaller >= 0;
+    if (changed) text = candidates[smaller];
   }
   return text;
 }
 
 const count = Number(countText);
 const texts = Array.from({ length: count }, randomDocument);
-const mine = ours(texts);
-const theirs = await pulldown(texts);
-const differing = texts.filter((text, i) => normalized(mine[i]) !== normalized(theirs[i]));
+const [mine, theirs] = await Promise.all([ours(texts), pulldown(texts)]);
+// The batch renderer must be the oracle itself: the first inputs go through /usr/bin/pulldown-cmark too.
+const CHECKED = Math.min(count, 300);
+const oracle = await all(texts.slice(0, CHECKED), 'pulldown-cmark', ['-T', '-F', '-S', '-L']);
+const unlike = oracle.findIndex((html, i) => html !== theirs[i]);
+if (unlike >= 0) throw new Error(`pulldown-batch differs from /usr/bin/pulldown-cmark on ${JSON.stringify(texts[unlike])}`);
+const differing = texts.flatMap((text, i) => (normalized(mine[i]) !== normalized(theirs[i]) ? [i] : []));
 console.log(`${count} inputs, ${differing.length} differ from pulldown-cmark`);
 
 // Where commonmark.js gives our HTML for the whole input, pulldown-cmark departs from CommonMark:
@@ -123,21 +158,23 @@ console.log(`${count} inputs, ${differing.length} differ from pulldown-cmark`);
 const SAMPLED_AGREEMENTS = 40;
 const groups = new Map();
 let agreements = 0;
-for (const text of differing) {
-  const [whole] = ours([text]);
-  if (normalized(commonmark(text)) === normalized(whole) && ++agreements > SAMPLED_AGREEMENTS) continue;
-  const small = await cutDown(text);
-  const [us] = ours([small]);
-  const [them] = await pulldown([small]);
-  const [gfm] = await all([small], 'cmark-gfm', ['--unsafe', '-e', 'table', '-e', 'strikethrough', '-e', 'tasklist', '-e', 'footnotes']);
+for (const i of differing) {
+  if (normalized(commonmark(texts[i])) === normalized(mine[i]) && ++agreements > SAMPLED_AGREEMENTS) continue;
+  const small = await cutDown(texts[i]);
+  const [[us], [them]] = await Promise.all([ours([small]), pulldown([small])]);
   const cm = commonmark(small);
   const group = normalized(cm) === normalized(us) ? 'commonmark.js agrees with us'
     : normalized(cm) === normalized(them) ? 'commonmark.js agrees with pulldown-cmark' : 'all differ';
   if (!groups.has(group)) groups.set(group, new Map());
   const cases = groups.get(group);
-  if (!cases.has(small)) cases.set(small, { us, them, cm, gfm, seen: 0 });
+  if (!cases.has(small)) {
+    const [gfm] = await all([small], 'cmark-gfm', ['--unsafe', '-e', 'table', '-e', 'strikethrough', '-e', 'tasklist', '-e', 'footnotes']);
+    cases.set(small, { us, them, cm, gfm, seen: 0 });
+  }
   cases.get(small).seen++;
 }
+ourRenderer.close();
+pulldownRenderer.close();
 console.log(`${agreements} of them give commonmark.js's HTML as a whole; ${Math.min(agreements, SAMPLED_AGREEMENTS)} of those cut down`);
 for (const [group, cases] of groups) {
   console.log(`\n=== ${group}: ${cases.size} distinct cut-down inputs`);

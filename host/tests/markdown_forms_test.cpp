@@ -37,6 +37,10 @@ constexpr FormCase form_cases[] = {
      "<th style=\"text-align: right\">r</th><th>n</th></tr></thead><tbody>\n"
      "<tr><td style=\"text-align: left\">1</td><td style=\"text-align: center\">2</td>"
      "<td style=\"text-align: right\">3</td><td>4</td></tr>\n</tbody></table>\n"},
+    {"a table first in a footnote definition or an item follows the opening directly", "[^n]: |a|\n|-|\n\n- |b|\n  |-|\n",
+     "<div class=\"footnote-definition\" id=\"n\"><sup class=\"footnote-definition-label\">1</sup><table><thead><tr>"
+     "<th>a</th></tr></thead><tbody>\n</tbody></table>\n</div>\n<ul>\n<li><table><thead><tr><th>b</th></tr></thead><tbody>\n"
+     "</tbody></table>\n</li>\n</ul>\n"},
     {"footnotes numbered by first meeting, definition where it stands", "b[^b] a[^a]\n\n[^a]: A\n\n[^c]: C\n",
      "<p>b<sup class=\"footnote-reference\"><a href=\"#b\">1</a></sup> a<sup class=\"footnote-reference\">"
      "<a href=\"#a\">2</a></sup></p>\n<div class=\"footnote-definition\" id=\"a\"><sup class=\"footnote-definition-label\">"
@@ -67,6 +71,7 @@ constexpr FormCase form_cases[] = {
      "<p>a<sup class=\"footnote-reference\"><a href=\"#1\">1</a></sup></p>\n"},
     {"an indented delimiter row starting with a pipe makes no table", "|a|\n |-|\n", "<p>|a|\n|-|</p>\n"},
     {"a table header needs an unescaped pipe", "\\|a\n|-|\n", "<p>|a\n|-|</p>\n"},
+    {"a tab in a delimiter row makes it none", "|a|\n|-\t|\n\n|b|\n-\t\n", "<p>|a|\n|-\t|</p>\n<h2>|b|</h2>\n"},
     {"a footnote definition does not interrupt a lazily continued paragraph", "- a\n[^n]: x\n",
      "<ul>\n<li>a\n<sup class=\"footnote-reference\"><a href=\"#n\">1</a></sup>: x</li>\n</ul>\n"},
     {"a footnote reference before another one or before []", "[^a][^b] [^c][]\n",
@@ -133,6 +138,43 @@ constexpr FormCase form_cases[] = {
      "<div class=\"footnote-definition\" id=\"n\"><sup class=\"footnote-definition-label\">1</sup>\n<p>x</p>\n</div>\n"},
     {"a tab before a fence in an item counts as columns for the code's indentation", "- a\n\t~~~\n    y\n",
      "<ul>\n<li>a\n<pre><code>y\n</code></pre>\n</li>\n</ul>\n"},
+    // pulldown-cmark reads "[^b]: x" here as a link definition and drops it; cmark-gfm makes two
+    // definitions. Nested, the first would take in what follows up to a blank line.
+    {"a footnote definition right after an empty one is the next definition", "[^a]:\n[^b]: x\n\ny\n",
+     "<div class=\"footnote-definition\" id=\"a\"><sup class=\"footnote-definition-label\">1</sup></div>\n"
+     "<div class=\"footnote-definition\" id=\"b\"><sup class=\"footnote-definition-label\">2</sup>\n<p>x</p>\n</div>\n"
+     "<p>y</p>\n"},
+    // Link definitions are read as soon as they end, as in pulldown-cmark, so a paragraph of them
+    // only neither holds back a footnote definition nor keeps the next lines from being a table.
+    {"a footnote definition after link definitions is a definition", "> [x]: /u\n> [^n]: note\n\n[l][x]\n",
+     "<blockquote>\n<div class=\"footnote-definition\" id=\"n\"><sup class=\"footnote-definition-label\">1</sup>\n"
+     "<p>note</p>\n</div>\n</blockquote>\n<p><a href=\"/u\">l</a></p>\n"},
+    {"a footnote definition after a link definition and text still does not interrupt", "[x]: /u\ntext\n[^n]: note\n",
+     "<p>text\n<sup class=\"footnote-reference\"><a href=\"#n\">1</a></sup>: note</p>\n"},
+    {"a table after link definitions is a table", "- [x]: /u\n  |a|\n  |-|\n  [l][x]\n",
+     "<ul>\n<li><table><thead><tr><th>a</th></tr></thead><tbody>\n<tr><td><a href=\"/u\">l</a></td></tr>\n</tbody>"
+     "</table>\n</li>\n</ul>\n"},
+    // The rest of a task box's line is item content that opens no footnote definition: as in
+    // pulldown-cmark and cmark-gfm, "[^label]:" there is a link definition when it parses as one
+    // (and vanishes), else text.
+    {"a footnote definition after a task box is a link definition", "- [ ] [^m]: a\n  b\n\nx[^m]\n",
+     "<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\nb</li>\n</ul>\n<p>x<sup class=\"footnote-reference\"><a "
+     "href=\"#m\">1</a></sup></p>\n"},
+    {"an empty footnote definition after a task box is text", "- [ ] [^n]:\n",
+     "<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\n<sup class=\"footnote-reference\"><a href=\"#n\">1</a></sup>:"
+     "</li>\n</ul>\n"},
+    {"a footnote definition on the line after a task box is a definition", "- [ ] \n  [^m]: x\n",
+     "<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\n<div class=\"footnote-definition\" id=\"m\"><sup "
+     "class=\"footnote-definition-label\">1</sup>\n<p>x</p>\n</div>\n</li>\n</ul>\n"},
+    // A task box alone on its line leaves the line blank for the lists around it too.
+    {"a nested task box alone on its line makes the outer list loose", "- a\n  - [ ] \n  b\n",
+     "<ul>\n<li>\n<p>a</p>\n<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\n</li>\n</ul>\n<p>b</p>\n</li>\n</ul>\n"},
+    {"a task box alone in an item opened on the line of its parent item loosens the outer list", "- - [x] \n- b\n",
+     "<ul>\n<li>\n<ul>\n<li><input disabled=\"\" type=\"checkbox\" checked=\"\"/>\n</li>\n</ul>\n</li>\n<li>\n<p>b</p>\n"
+     "</li>\n</ul>\n"},
+    {"a task box alone in a quoted item loosens the list around the quote", "- > - [x] \n  b\n",
+     "<ul>\n<li>\n<blockquote>\n<ul>\n<li><input disabled=\"\" type=\"checkbox\" checked=\"\"/>\n</li>\n</ul>\n"
+     "</blockquote>\n<p>b</p>\n</li>\n</ul>\n"},
     // Windows editors begin UTF-8 files with a byte-order mark; it hid the first heading.
     {"a leading byte-order mark is no text", "\xEF\xBB\xBF# T\n\xEF\xBB\xBF# U\n",
      "<h1>T</h1>\n<p>\xEF\xBB\xBF# U</p>\n"},

@@ -313,7 +313,8 @@ class BlockParser {
         advance_to(line_.size());
         line_consumed_ = true;
         break;
-      } else if (!indented && !maybe_lazy && (level = open_footnote_definition(container, start)) != no_block) {
+      } else if (!indented && !right_after_task_box(container) &&
+                 (level = open_footnote_definition(container, start, maybe_lazy)) != no_block) {
         container = level;
       } else if (!indented && scan_list_marker(line_, start, in_text, marker)) {
         container = open_list_item(container, marker);
@@ -331,13 +332,20 @@ class BlockParser {
   // A footnote definition stands where it is written, in any container, and is written there,
   // as the reference renderer writes it after other content in a quote or an item. As there, it
   // never interrupts a paragraph, not even one in a container that did not continue, and a list
-  // whose item did not continue is closed by one.
+  // whose item did not continue is closed by one. The reference renderer reads link definitions
+  // as soon as they end, so a paragraph of them only is no paragraph here: they are read first.
   // The new definition, or no_block.
-  std::int32_t open_footnote_definition(std::int32_t container, std::size_t start) {
+  std::int32_t open_footnote_definition(std::int32_t container, std::size_t start, bool maybe_lazy) {
     std::size_t label_begin = 0, label_end = 0;
     const std::size_t after = scan_footnote_definition_start(line_, start, label_begin, label_end);
     if (after == no_match) return no_block;
+    if (maybe_lazy && (block(tip_).kind != BlockKind::paragraph || resolve_reference_definitions(tip_))) return no_block;
     const Span label = span_of_line_part(line_.substr(label_begin, label_end - label_begin));
+    // A definition line right after an empty definition starts the next one, as in cmark-gfm,
+    // rather than nesting in it and taking in what follows up to a blank line.
+    if (block(container).kind == BlockKind::footnote_definition && block(container).first_child == no_block) {
+      container = finalize(container);
+    }
     const std::int32_t definition = add_child(container, BlockKind::footnote_definition);
     block(definition).label = label;
     advance_to(after);
@@ -375,6 +383,12 @@ class BlockParser {
     return container;
   }
 
+  // As in the reference renderer, the rest of a task box's line opens no footnote definition.
+  bool right_after_task_box(std::int32_t container) {
+    const std::int32_t last = block(container).last_child;
+    return last != no_block && block(last).kind == BlockKind::task_marker && block(last).start_line == line_number_;
+  }
+
   bool blank_rest() const {
     std::size_t pos = offset_;
     while (pos < line_.size() && is_space_or_tab(line_[pos])) ++pos;
@@ -383,7 +397,8 @@ class BlockParser {
 
   // As in the reference renderer, a task box is a block of its own at the start of an item, and
   // the rest of its line is read as the item's content. A box with nothing after it leaves the
-  // line counted as blank, so what follows in the list makes it loose.
+  // line counted as blank for every block opened on it, so what follows makes the lists around
+  // it loose.
   void open_task_marker(std::int32_t item) {
     const std::size_t box = scan_task_marker(line_, offset_);
     if (box == no_match) return;
@@ -391,7 +406,10 @@ class BlockParser {
     block(marker).marker = line_[box];
     block(marker).open = false;
     advance_to(box + 2);
-    if (blank_rest()) block(marker).end_line = block(item).end_line = line_number_ - 1;
+    if (!blank_rest()) return;
+    for (std::int32_t b = marker; block(b).start_line == line_number_; b = block(b).parent) {
+      block(b).end_line = line_number_ - 1;
+    }
   }
 
   bool becomes_setext_heading(std::int32_t paragraph, int level) {
@@ -406,12 +424,15 @@ class BlockParser {
   // A paragraph of one line becomes a table's header when this line is a matching delimiter row.
   // As in the reference renderer, the header needs a pipe that is not escaped, and a delimiter
   // row that starts with a pipe may not be indented.
+  // Link definitions before the header line are read first, since the reference renderer reads
+  // them as soon as they end.
   bool becomes_table(std::int32_t paragraph, std::size_t start) {
+    if (start > offset_ && line_[start] == '|') return false;
+    if (!scan_table_delimiter_row(line_, start, scratch_alignments_)) return false;
+    if (!resolve_reference_definitions(paragraph)) return false;
     Block& b = block(paragraph);
     const std::string_view header = document_.view(b.content);
     if (header.find('\n') != header.size() - 1 || !has_unescaped_pipe(header)) return false;
-    if (start > offset_ && line_[start] == '|') return false;
-    if (!scan_table_delimiter_row(line_, start, scratch_alignments_)) return false;
     split_table_row(header, scratch_cells_);
     if (scratch_cells_.size() != scratch_alignments_.size()) return false;
     b.kind = BlockKind::table;

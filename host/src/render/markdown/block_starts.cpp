@@ -105,11 +105,16 @@ bool scan_list_marker(std::string_view line, std::size_t pos, bool interrupts_pa
 }
 
 bool scan_table_delimiter_row(std::string_view line, std::size_t pos, std::vector<Alignment>& alignments) {
+  // Spaces only: as in the reference renderer, a tab anywhere in the row makes it no delimiter row.
+  const auto skip_blanks = [line](std::size_t at) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    return at;
+  };
   alignments.clear();
   std::size_t i = pos;
   if (i < line.size() && line[i] == '|') ++i;
   while (true) {
-    i = skip_spaces(line, i);
+    i = skip_blanks(i);
     if (i == line.size()) break;
     const bool left = line[i] == ':';
     if (left) ++i;
@@ -122,7 +127,7 @@ bool scan_table_delimiter_row(std::string_view line, std::size_t pos, std::vecto
                          : left        ? Alignment::left
                          : right       ? Alignment::right
                                        : Alignment::none);
-    i = skip_spaces(line, i);
+    i = skip_blanks(i);
     if (i == line.size()) break;
     if (line[i] != '|') return false;
     ++i;

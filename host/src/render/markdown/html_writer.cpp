@@ -169,8 +169,9 @@ class BlockWriter {
     out_ += "</code></pre>\n";
   }
 
+  // As the reference renderer writes it, a table starts where the last block left off, right
+  // after "<li>" or a footnote's label when it comes first in them.
   void write_table(const Block& table) {
-    fresh_line();
     out_ += "<table>";
     for (std::int32_t row = table.first_child; row != no_block; row = block(row).next) {
       const bool header = row == table.first_child;

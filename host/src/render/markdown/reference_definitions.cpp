@@ -17,8 +17,10 @@ std::size_t parse_one(std::string_view text, std::size_t pos, std::unordered_map
                       std::string& label) {
   const std::size_t label_end = scan_link_label(text, pos);
   if (label_end == no_match || label_end >= text.size() || text[label_end] != ':') return no_match;
-  // "[^label]:" belongs to footnotes, even where no footnote definition may stand.
-  if (text[pos + 1] == '^' && is_footnote_label(text.substr(pos + 2, label_end - pos - 3))) return no_match;
+  // Where no footnote definition may stand (after a task box), "[^label]:" still makes a link
+  // definition, as in the reference renderer; it is never used, since "[^label]" is always a
+  // footnote reference.
+  const bool footnote_label = text[pos + 1] == '^' && is_footnote_label(text.substr(pos + 2, label_end - pos - 3));
   const std::size_t destination = skip_spaces_and_one_line_end(text, label_end + 1);
   std::size_t inner_begin = 0, inner_end = 0;
   const std::size_t destination_end = scan_link_destination(text, destination, inner_begin, inner_end);
@@ -35,6 +37,7 @@ std::size_t parse_one(std::string_view text, std::size_t pos, std::unordered_map
   }
   if (end == no_match) end = end_of_blank_rest(text, destination_end);
   if (end == no_match) return no_match;
+  if (footnote_label) return end;
   label.clear();
   append_normalized_label(label, text.substr(pos + 1, label_end - pos - 2));
   if (references.find(label) == references.end()) {
