@@ -5,7 +5,10 @@ import {
   chunkCollector, chunkMatcher, commonPrefixLength, commonSuffixLength, endsSegment,
 } from '/rules/preview-blocks.js';
 import { escapeHtml, sanitizeInPlace } from '/document-view/sanitiser.js';
-import { boundCombiningMarks, nextTask } from '/document-view/sliced-drawing.js';
+import { boundCombiningMarks } from '/document-view/sliced-drawing.js';
+import {
+  beginSlice, IN_SIGHT, nextSlice, sliceIsOver,
+} from '/document-view/scheduler.js';
 
 // -- Drawing the live preview ------------------------------------------------------
 
@@ -13,7 +16,6 @@ import { boundCombiningMarks, nextTask } from '/document-view/sliced-drawing.js'
 // a box of its own. An update replaces only the chunks that differ from those shown, so a
 // keystroke re-lays out the block it changed rather than the whole document; a long update
 // (the first one of a large document) goes in slices with the page answering between them.
-const SLICE_BUDGET_MS = 6;
 const FRESH_CHUNKS_HELD = 8;
 // Laying out what a slice put in is paid at the next frame, outside the slice's budget: laid
 // out as this much HTML comes in, its cost counts in the budget.
@@ -216,15 +218,12 @@ async function runUpdate(drawing, html, reachFirstScreen) {
   const segments = [...reuse.kept];
   let parsed = [];
   shownSource = { html, segments, isWhole: false };
-  let deadline = performance.now() + SLICE_BUDGET_MS;
+  beginSlice();
   // False once a later update or leaving the editor took over.
-  const nextSlice = async () => {
+  const nextUpdateSlice = () => {
     settleChunksSoon();
-    await nextTask();
-    deadline = performance.now() + SLICE_BUDGET_MS;
-    return !drawing.cancelled;
+    return nextSlice(IN_SIGHT, () => !drawing.cancelled);
   };
-  const sliceIsOver = () => performance.now() >= deadline;
   let hasFirstScreen = false;
   let placedSinceLayout = 0;
   const place = (chunk, at, following) => {
@@ -273,7 +272,7 @@ async function runUpdate(drawing, html, reachFirstScreen) {
     for (;;) {
       const cut = scanner ? scanner.next() : -1;
       if (cut === null) {
-        if (sliceIsOver() && !(await nextSlice())) return null;
+        if (sliceIsOver() && !(await nextUpdateSlice())) return null;
         continue;
       }
       if (cut < 0) return html.length;
@@ -290,9 +289,9 @@ async function runUpdate(drawing, html, reachFirstScreen) {
       for (const block of node ? codeBlockPieces(node) : []) {
         const chunk = collector.add(blockHtml(block), block);
         if (chunk) take(chunk);
-        if (sliceIsOver() && !(await nextSlice())) return false;
+        if (sliceIsOver() && !(await nextUpdateSlice())) return false;
       }
-      if (sliceIsOver() && !(await nextSlice())) return false;
+      if (sliceIsOver() && !(await nextUpdateSlice())) return false;
     }
     const last = collector.finish();
     if (last) take(last);

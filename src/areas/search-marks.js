@@ -1,4 +1,5 @@
 import { textElement } from '/areas/reading-view.js';
+import { FIND, nextSlice, sliceDeadline } from '/document-view/scheduler.js';
 
 // ===================================================================================
 // Find's marks in the document
@@ -152,7 +153,8 @@ function afterNextFrame() {
 
 // Gives a function that waits for the next slice of changes and gives the time it is to end
 // by, or 0 once `isCurrent()` no longer holds. Each slice follows a frame, the first one too:
-// the frame that shows what started the work.
+// the frame that shows what started the work, and takes its turn among the page's other work,
+// within the shared slice.
 export function changeSlices(isCurrent) {
   let isFirst = true;
   return async () => {
@@ -164,6 +166,7 @@ export function changeSlices(isCurrent) {
       changeSliceMs = Math.min(MAX_CHANGE_SLICE_MS, Math.max(MIN_CHANGE_SLICE_MS, changeSliceMs * factor));
     }
     isFirst = false;
-    return isCurrent() ? performance.now() + changeSliceMs : 0;
+    if (!(await nextSlice(FIND, isCurrent))) return 0;
+    return Math.min(sliceDeadline(), performance.now() + changeSliceMs);
   };
 }

@@ -1,5 +1,7 @@
 import { markedRecordOf, standingText } from '/areas/search-marks.js';
-import { nextTask } from '/document-view/sliced-drawing.js';
+import {
+  beginSlice, FIND, nextSlice, sliceIsOver,
+} from '/document-view/scheduler.js';
 
 // ===================================================================================
 // The searchable texts of the content box
@@ -16,20 +18,14 @@ import { nextTask } from '/document-view/sliced-drawing.js';
 // moving it, in order, in front of those still waiting. Find's own changes (marking and
 // putting back) are made through `ownChanges`, unwatched.
 
-// The first slice runs in the key's own task, before the frame that shows the key: a small
-// document is searched there at once, a large one goes on in longer slices.
-const FIRST_SLICE_MS = 4;
-const SLICE_MS = 10;
-
 // Slices of work that changes nothing in the document, so they only leave room for input.
+// The first slice runs in the key's own task, before the frame that shows the key: a small
+// document is searched there at once.
 export function walkSlices() {
-  let sliceEnd = performance.now() + FIRST_SLICE_MS;
+  beginSlice();
   return {
-    isDue: () => performance.now() >= sliceEnd,
-    async next() {
-      await nextTask();
-      sliceEnd = performance.now() + SLICE_MS;
-    },
+    isDue: sliceIsOver,
+    next: () => nextSlice(FIND),
   };
 }
 

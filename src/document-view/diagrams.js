@@ -3,7 +3,7 @@ import { documentState } from '/shell/document-state.js';
 import { loadLocalScript } from '/shell/page-shell.js';
 import { textElement } from '/areas/reading-view.js';
 import { escapeHtml, sanitizeDiagram } from '/document-view/sanitiser.js';
-import { nextTask } from '/document-view/sliced-drawing.js';
+import { BACKGROUND, nextSlice } from '/document-view/scheduler.js';
 
 const MERMAID_SCRIPT = '/vendor/mermaid.min.js';
 
@@ -139,6 +139,6 @@ export async function processMermaidDiagrams(blocks, firstIndex, isCurrent) {
   for (const [index, block] of blocks.entries()) {
     if (!isCurrent()) return;
     await drawDiagram(block, firstIndex + index);
-    await nextTask();
+    await nextSlice(BACKGROUND, isCurrent);
   }
 }

@@ -3,6 +3,9 @@ import { readerWithCodePieces } from '/document-view/code-pieces.js';
 import { htmlNodeReader } from '/document-view/html-pieces.js';
 import { scriptGlobal } from '/shell/page-shell.js';
 import { sanitizeHTML, sanitizeInPlace } from '/document-view/sanitiser.js';
+import {
+  BACKGROUND, IN_SIGHT, beginSlice, nextSlice, sliceDeadline,
+} from '/document-view/scheduler.js';
 
 // -- Drawing in slices -------------------------------------------------------------
 
@@ -10,7 +13,6 @@ import { sanitizeHTML, sanitizeInPlace } from '/document-view/sanitiser.js';
 // time, and each slice of whole top-level nodes is sanitised, bounded, decorated and put
 // in place on its own, so that the page answers between slices. The parse and the
 // sanitiser pass run once over the document, as one sanitising call would run them.
-const SLICE_BUDGET_MS = 6;
 const NODES_PER_SANITIZER_CALL = 32;
 
 // Drawings still going on, by the container they fill.
@@ -43,20 +45,6 @@ function adoptWaitingSheet() {
 // What is shown of each container's document, by container: the box of slices still waiting,
 // with how much HTML each holds, and how much the shown ones hold.
 const viewsByContainer = new Map();
-
-// A zero-delay timer set from a timer's task is held back 4 ms once such timers nest, as each
-// slice's does: 0.9 s lost over 200 slices. A message posted to the page itself comes back at
-// once, frames and input still coming in between.
-const taskChannel = new MessageChannel();
-const waitingForTask = [];
-taskChannel.port1.onmessage = () => waitingForTask.shift()();
-
-export function nextTask() {
-  return new Promise((resolve) => {
-    waitingForTask.push(resolve);
-    taskChannel.port2.postMessage(null);
-  });
-}
 
 // Text of one node past which the view hides the excess of each run of combining marks.
 function hideExcessMarks(textNode) {
@@ -323,7 +311,10 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
   let hasFirstScreen = false;
   let view = null;
   let parsedBefore = 0;
+  beginSlice();
   while (!drawing.cancelled) {
+    // Colouring in the page (the first screen's blocks) comes before more parsing.
+    decoration?.workUntil(sliceDeadline());
     let placed = [];
     if (drawing.source.hasMore()) {
       // Each slice in a box of its own: a new slice then costs layout for itself only,
@@ -331,7 +322,7 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
       const box = document.createElement('div');
       box.className = 'content-slice';
       const waits = view !== null && nextSliceWaits(view, hasFirstScreen);
-      placed = fillSlice(drawing, box, view, !waits, performance.now() + SLICE_BUDGET_MS);
+      placed = fillSlice(drawing, box, view, !waits, sliceDeadline());
       if (placed.length > 0) {
         const length = drawing.source.parsedLength() - parsedBefore;
         parsedBefore += length;
@@ -346,7 +337,7 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
         if (drawing.cancelled) break;
       }
     }
-    const decorating = decoration?.workUntil(performance.now() + SLICE_BUDGET_MS) ?? false;
+    const decorating = decoration?.workUntil(sliceDeadline()) ?? false;
     if (!drawing.source.hasMore() && !decorating) break;
     // A document that ends within its first slices is complete on screen in the same
     // task as the loader's own changes (title, controls), so nothing sees it half shown.
@@ -354,7 +345,7 @@ async function runDrawing(drawing, container, html, decoration, reachFirstScreen
       hasFirstScreen = true;
       reachFirstScreen();
     }
-    await (drawing.source.hasMore() ? nextTask() : decoration.nextWork());
+    await (drawing.source.hasMore() ? nextSlice(hasFirstScreen ? BACKGROUND : IN_SIGHT) : decoration.nextWork());
   }
   if (drawing.cancelled) return false;
   if (!view) container.replaceChildren();
