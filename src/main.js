@@ -31,9 +31,8 @@ export {
 export {
   sanitizeHTML,
 } from '/document-view/sanitiser.js';
-export {
-  boundCombiningMarks, drawSanitizedHtml, cancelDrawing, whenDrawn,
-} from '/document-view/sliced-drawing.js';
+export { boundCombiningMarks } from '/document-view/bounded-marks.js';
+export { cancelDrawing, whenDrawn } from '/document-view/document-view.js';
 export {
   setupExternalLinkHandling, whenReadingViewDrawn, loadMarkdownFile, loadMarkdownContent,
 } from '/areas/reading-view.js';

@@ -16,7 +16,7 @@ import {
   leaveForAnotherDocument, loadMarkdownContent, loadMarkdownFile, mayDropUnsavedEdits, textElement,
 } from '/areas/reading-view.js';
 import { stopWatchingFile } from '/areas/saving.js';
-import { cancelDrawing } from '/document-view/sliced-drawing.js';
+import { cancelDrawing } from '/document-view/document-view.js';
 
 // ===================================================================================
 // Files and recent list

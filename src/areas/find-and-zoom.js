@@ -5,7 +5,7 @@ import { markdownContent, velloquin } from '/shell/page-shell.js';
 import { textElement, whenReadingViewDrawn } from '/areas/reading-view.js';
 import { changeSlices, markTextNode, putBack, putBackInSight } from '/areas/search-marks.js';
 import { forgetSearchableTexts, ownChanges, searchableTexts, walkSlices } from '/areas/search-texts.js';
-import { whenShown } from '/document-view/sliced-drawing.js';
+import { whenShown } from '/document-view/document-view.js';
 
 // ===================================================================================
 // Zoom and find

@@ -13,7 +13,9 @@ import {
   markdownContent, messageOf, scriptGlobal, setPageTitle, showMessage, velloquin, welcomeScreen,
 } from '/shell/page-shell.js';
 import { startWatchingFile, stopWatchingFile } from '/areas/saving.js';
-import { cancelDrawing, drawSanitizedHtml, whenDrawn } from '/document-view/sliced-drawing.js';
+import {
+  cancelDrawing, drawDocument, elementById, whenDrawn,
+} from '/document-view/document-view.js';
 
 // ===================================================================================
 // Reading view
@@ -29,6 +31,7 @@ export function setupExternalLinkHandling(container) {
   container.addEventListener('click', (event) => {
     const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
     if (!link || !container.contains(link)) return;
+    if (followInPageLink(container, link, event)) return;
     const action = linkClickAction(link.getAttribute('href'), window.location.href);
     if (action.keep) return;
     event.preventDefault();
@@ -37,6 +40,22 @@ export function setupExternalLinkHandling(container) {
       showMessage('无法打开浏览器链接：' + messageOf(error));
     });
   });
+}
+
+// An in-page link goes to the element of the document with its id, drawn first if it lies in
+// a part of the document not drawn yet; never to an element of the page's own.
+function followInPageLink(container, link, event) {
+  const href = link.getAttribute('href').trim();
+  if (!href.startsWith('#')) return false;
+  event.preventDefault();
+  let id = href.slice(1);
+  try {
+    id = decodeURIComponent(id);
+  } catch {
+    // Taken as written.
+  }
+  elementById(container, id)?.scrollIntoView({ block: 'start' });
+  return true;
 }
 
 // -- Boxes shown in place of content -----------------------------------------------
@@ -91,21 +110,22 @@ function diagramBlocksIn(root) {
   return blocks;
 }
 
-// What a load adds to the drawn document as its slices come in: image notices, the
-// diagrams of each slice before the next, and code colouring in the time between (in the
-// page for the first screen, by a worker past it).
+// What a load adds to the drawn blocks as they come into the page: image notices and diagrams
+// the first time, code colouring each time a block still uncoloured comes (in the page for the
+// first screen, by a worker past it), in the time between slices.
 function readingViewDecoration() {
   let diagramBlocks = [];
   let diagramsSeen = 0;
   const colouring = scriptGlobal('highlightJsReady') === true && Boolean(scriptGlobal('hljs'))
     ? codeColouring() : null;
   return {
-    addSlice(nodes, beforeFirstScreen) {
-      for (const node of nodes) {
-        if (!(node instanceof Element)) continue;
-        setupImageErrorHandling(node);
-        diagramBlocks.push(...diagramBlocksIn(node));
-        colouring?.add(codeBlocksIn(node), beforeFirstScreen);
+    addBlocks(blocks, beforeFirstScreen) {
+      for (const { box, first } of blocks) {
+        if (first) {
+          setupImageErrorHandling(box);
+          diagramBlocks.push(...diagramBlocksIn(box));
+        }
+        colouring?.add(codeBlocksIn(box), beforeFirstScreen);
       }
     },
     async drawDiagrams(isCurrent) {
@@ -124,7 +144,7 @@ function readingViewDecoration() {
 }
 
 export function drawReadingView(html, decoration = readingViewDecoration()) {
-  return drawSanitizedHtml(markdownContent, html, decoration);
+  return drawDocument(markdownContent, html, { decoration });
 }
 
 // -- Catching up with a save -------------------------------------------------------

@@ -1,4 +1,5 @@
 import { textElement } from '/areas/reading-view.js';
+import { boxInPage } from '/document-view/document-view.js';
 import { FIND, nextSlice, sliceDeadline } from '/document-view/scheduler.js';
 
 // ===================================================================================
@@ -15,10 +16,6 @@ import { FIND, nextSlice, sliceDeadline } from '/document-view/scheduler.js';
 // a map grown to the 2.5 million text nodes of a document with a million marks stopped the
 // page for up to 170 ms each time it grew.
 const RECORD = Symbol('search mark record');
-
-function textOfPiece(piece) {
-  return piece.nodeType === Node.TEXT_NODE ? piece : piece.firstChild;
-}
 
 // Replaces the original text node by its pieces, putting back first the pieces an earlier
 // search cut it into; the spans are numbered on from `firstNumber` and given to `onMark` in
@@ -53,20 +50,13 @@ export function markedRecordOf(textNode) {
   return textNode[RECORD] ?? textNode.parentNode?.[RECORD] ?? null;
 }
 
-// The text node that now ends what stood in the original's place: its last piece while it is
-// marked, else the original itself.
-export function standingText(original) {
-  const record = original[RECORD];
-  return record ? textOfPiece(record.pieces[record.pieces.length - 1]) : original;
-}
-
-// Puts the original text node back in place of its pieces. Pieces of a document that has been
-// replaced meanwhile are no longer in the page and are only forgotten.
+// Puts the original text node back in place of its pieces, in the page or where a block not
+// drawn keeps its nodes.
 export function putBack(record) {
   if (record.restored) return;
   record.restored = true;
   const { node, pieces } = record;
-  if (pieces[0].isConnected) {
+  if (pieces[0].parentNode) {
     pieces[0].before(node);
     for (const piece of pieces) piece.remove();
   }
@@ -82,13 +72,14 @@ function placeOf(record) {
   return (current.restored ? current.node : current.pieces[0]).parentElement;
 }
 
-// A place the view does not show yet (its slice waits, unrendered, after the shown ones)
-// counts as below the view.
+// A place in a block the view keeps out of the page stands where the block's box is; one not in
+// the page at all (a replaced document) counts as below the view.
 function rectOf(record) {
   const place = placeOf(record);
   if (!place) return { top: -Infinity, bottom: -Infinity };
-  if (place.getClientRects().length === 0) return { top: Infinity, bottom: Infinity };
-  return place.getBoundingClientRect();
+  const shown = boxInPage(place);
+  if (!shown || shown.getClientRects().length === 0) return { top: Infinity, bottom: Infinity };
+  return shown.getBoundingClientRect();
 }
 
 // The first index from `from` on at which `passes` holds, for a test that fails and then holds
@@ -116,7 +107,7 @@ export function putBackInSight(runs, box) {
     if (run.length === 0) continue;
     // The records of a replaced document are only forgotten, later.
     const place = placeOf(run[0]);
-    if (!place || !box.contains(place)) {
+    if (!place || !box.contains(boxInPage(place))) {
       left.push(run);
       continue;
     }

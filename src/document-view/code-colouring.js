@@ -1,7 +1,7 @@
 import { isWorthColouring } from '/rules/code-colouring-limits.js';
 import { CODE_PIECE_CLASS } from '/document-view/code-pieces.js';
 import { scriptGlobal } from '/shell/page-shell.js';
-import { boundCombiningMarks } from '/document-view/sliced-drawing.js';
+import { boundCombiningMarks } from '/document-view/bounded-marks.js';
 import { IN_SIGHT, nextSlice } from '/document-view/scheduler.js';
 
 // -- Which blocks, and colouring one ---------------------------------------------------
