@@ -2,7 +2,8 @@
 // in the editor's live preview, at 1 MiB and 10 MiB (sections of text, lists, tables and code):
 //   range  the scroll range at the first screen as a share of the range once the whole
 //          document is drawn (the scroll bar's thumb is only right when this is near 100%);
-//   End    one press of the End key to the first frame in which the last heading is in view;
+//   End    one press of the End key to the first frame in which the last heading is in view (or,
+//          in a pane shorter than the last section, that section's end below its heading);
 //   drag   scrollTop set to the bottom once, as a drag of the scroll bar to its end does, to
 //          the same frame.
 // A jump whose heading is not in view after BENCH_JUMP_LIMIT_S seconds (20) counts as not
@@ -42,12 +43,15 @@ const VIEW = `
   const content = document.querySelector(view.content);
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   const range = () => scroller.scrollHeight - scroller.clientHeight;
+  // The last section is in view: its heading, or, in a pane shorter than the section, the
+  // section's end with its heading above.
   const inView = (lastHeading) => {
     const heading = [...content.querySelectorAll('h2')].at(-1);
     if (!heading || heading.textContent.trim() !== lastHeading) return false;
     const box = heading.getBoundingClientRect();
     const sight = scroller.getBoundingClientRect();
-    return box.bottom > sight.top && box.top < sight.bottom;
+    const end = content.getBoundingClientRect().bottom;
+    return box.top < sight.bottom && (box.bottom > sight.top || (end > sight.top && end <= sight.bottom + 1));
   };`;
 
 // Opens the document in the view and gives the range at its first screen, painted. The rest of

@@ -3,7 +3,7 @@
 
 import { shortcutActions } from '/rules/keyboard-shortcuts.js';
 import { documentState } from '/shell/document-state.js';
-import { setupExternalLinkHandling } from '/shell/link-routing.js';
+import { setupExternalLinkHandling } from '/document-view/link-routing.js';
 import {
   editButton, findPageElements, hostBridge, isSafetyDialogOpen, markdownContent, messageOf,
   revealMainWindow, showMessage, showThreeChoiceDialog, velloquin, welcomeScreen,

@@ -5,7 +5,7 @@ import {
   callHostCommand, dismissThreeChoiceDialogs, editButton, exportButtonGroup, hostBridge,
   markdownContent, messageOf, setPageTitle, textElement, velloquin, welcomeScreen,
 } from '/shell/page-shell.js';
-import { cancelDrawing } from '/document-view/sliced-drawing.js';
+import { cancelDrawing } from '/document-view/document-view.js';
 import { leaveEditMode } from '/areas/editor.js';
 import { hideSearchDialog, isSearchDialogVisible } from '/areas/find.js';
 import { drawReadingView, dropPendingRefresh } from '/areas/reading-view.js';

@@ -8,7 +8,7 @@ import {
 import { previewRenderDelay } from '/rules/preview-wait.js';
 import { createScrollPairSynchronizer } from '/rules/scroll-sync.js';
 import { documentState, rememberCleanEditorText, setDirty, setEditMode } from '/shell/document-state.js';
-import { setupExternalLinkHandling } from '/shell/link-routing.js';
+import { setupExternalLinkHandling } from '/document-view/link-routing.js';
 import { callHostCommand, editButton, hostBridge, messageOf, velloquin } from '/shell/page-shell.js';
 import { clearPreview, drawPreviewHtml, showPreviewText } from '/areas/editor-preview.js';
 import { catchUpReadingView } from '/areas/reading-view.js';

@@ -5,7 +5,7 @@ import {
   callHostCommand, chooseSavePath, exportButtonGroup, loadLocalScript, markdownContent,
   messageOf, scriptGlobal, showMessage, textElement,
 } from '/shell/page-shell.js';
-import { joinWaitingParts } from '/document-view/sliced-drawing.js';
+import { documentMarkup, drawWholeDocument } from '/document-view/document-view.js';
 import { putBackStaleSearchMarks } from '/areas/find.js';
 import { renderedHtml, whenReadingViewDrawn } from '/areas/reading-view.js';
 import { currentZoomLevel, updateZoomLevel } from '/areas/zoom.js';
@@ -98,9 +98,8 @@ async function exportHtml() {
     if (!filePath) return;
     // The view as rendered: diagrams, colouring and image notices, never unsaved edits.
     await whenReadingViewDrawn();
-    joinWaitingParts(markdownContent);
     putBackStaleSearchMarks();
-    const content = markdownContent ? markdownContent.innerHTML : documentState.markdownContent;
+    const content = markdownContent ? documentMarkup(markdownContent) : documentState.markdownContent;
     await callHostCommand('export_html_file', { filePath, htmlContent: generateSelfContainedHtml(content, documentState.title) });
     showMessage('HTML 已成功导出到：' + filePath);
   } catch (error) {
@@ -138,7 +137,7 @@ async function printToPdf() {
   }
   // Paper gets the whole document, also while a long one is still drawing.
   await whenReadingViewDrawn();
-  joinWaitingParts(markdownContent);
+  await drawWholeDocument(markdownContent);
   putBackStaleSearchMarks();
   const zoomBeforePrint = currentZoomLevel;
   // Held, not looked up by its id again, which a document's element may carry too.

@@ -5,7 +5,7 @@ import {
   callHostCommand, chooseOpenPath, editButton, exportButtonGroup, hostBridge, MARKDOWN_FILTERS,
   markdownContent, messageOf, setPageTitle, showMessage, velloquin, welcomeScreen,
 } from '/shell/page-shell.js';
-import { cancelDrawing } from '/document-view/sliced-drawing.js';
+import { cancelDrawing } from '/document-view/document-view.js';
 import {
   leaveForAnotherDocument, loadMarkdownContent, loadMarkdownFile, mayDropUnsavedEdits,
 } from '/areas/document-loading.js';

@@ -3,7 +3,7 @@ import { markdownContent, textElement } from '/shell/page-shell.js';
 import { whenReadingViewDrawn } from '/areas/reading-view.js';
 import { changeSlices, markTextNode, putBack, putBackInSight } from '/areas/search-marks.js';
 import { forgetSearchableTexts, ownChanges, searchableTexts, walkSlices } from '/areas/search-texts.js';
-import { whenShown } from '/document-view/sliced-drawing.js';
+import { whenShown } from '/document-view/document-view.js';
 
 // ===================================================================================
 // Find

@@ -2,7 +2,7 @@ import { codeBlocksIn, codeColouring } from '/document-view/code-colouring.js';
 import { processMermaidDiagrams } from '/document-view/diagrams.js';
 import { documentState, setRenderedHtml } from '/shell/document-state.js';
 import { callHostCommand, markdownContent, scriptGlobal, textElement } from '/shell/page-shell.js';
-import { drawSanitizedHtml, whenDrawn } from '/document-view/sliced-drawing.js';
+import { drawDocument, whenDrawn } from '/document-view/document-view.js';
 
 // ===================================================================================
 // Reading view
@@ -36,21 +36,22 @@ function diagramBlocksIn(root) {
   return blocks;
 }
 
-// What a load adds to the drawn document as its slices come in: image notices, the
-// diagrams of each slice before the next, and code colouring in the time between (in the
-// page for the first screen, by a worker past it).
+// What a load adds to the drawn blocks as they come into the page: image notices and diagrams
+// the first time, code colouring each time a block still uncoloured comes (in the page for the
+// first screen, by a worker past it), in the time between slices.
 function readingViewDecoration() {
   let diagramBlocks = [];
   let diagramsSeen = 0;
   const colouring = scriptGlobal('highlightJsReady') === true && Boolean(scriptGlobal('hljs'))
     ? codeColouring() : null;
   return {
-    addSlice(nodes, beforeFirstScreen) {
-      for (const node of nodes) {
-        if (!(node instanceof Element)) continue;
-        setupImageErrorHandling(node);
-        diagramBlocks.push(...diagramBlocksIn(node));
-        colouring?.add(codeBlocksIn(node), beforeFirstScreen);
+    addBlocks(blocks, beforeFirstScreen) {
+      for (const { box, first } of blocks) {
+        if (first) {
+          setupImageErrorHandling(box);
+          diagramBlocks.push(...diagramBlocksIn(box));
+        }
+        colouring?.add(codeBlocksIn(box), beforeFirstScreen);
       }
     },
     async drawDiagrams(isCurrent) {
@@ -69,7 +70,7 @@ function readingViewDecoration() {
 }
 
 export function drawReadingView(html, decoration = readingViewDecoration()) {
-  return drawSanitizedHtml(markdownContent, html, decoration);
+  return drawDocument(markdownContent, html, { decoration });
 }
 
 // -- Catching up with a save -------------------------------------------------------

@@ -1,4 +1,6 @@
 import { textElement } from '/shell/page-shell.js';
+import { boxInPage } from '/document-view/document-view.js';
+import { FIND, nextSlice, sliceDeadline } from '/document-view/scheduler.js';
 
 // ===================================================================================
 // Find's marks in the document
@@ -14,10 +16,6 @@ import { textElement } from '/shell/page-shell.js';
 // a map grown to the 2.5 million text nodes of a document with a million marks stopped the
 // page for up to 170 ms each time it grew.
 const RECORD = Symbol('search mark record');
-
-function textOfPiece(piece) {
-  return piece.nodeType === Node.TEXT_NODE ? piece : piece.firstChild;
-}
 
 // Replaces the original text node by its pieces, putting back first the pieces an earlier
 // search cut it into; the spans are numbered on from `firstNumber` and given to `onMark` in
@@ -52,20 +50,13 @@ export function markedRecordOf(textNode) {
   return textNode[RECORD] ?? textNode.parentNode?.[RECORD] ?? null;
 }
 
-// The text node that now ends what stood in the original's place: its last piece while it is
-// marked, else the original itself.
-export function standingText(original) {
-  const record = original[RECORD];
-  return record ? textOfPiece(record.pieces[record.pieces.length - 1]) : original;
-}
-
-// Puts the original text node back in place of its pieces. Pieces of a document that has been
-// replaced meanwhile are no longer in the page and are only forgotten.
+// Puts the original text node back in place of its pieces, in the page or where a block not
+// drawn keeps its nodes.
 export function putBack(record) {
   if (record.restored) return;
   record.restored = true;
   const { node, pieces } = record;
-  if (pieces[0].isConnected) {
+  if (pieces[0].parentNode) {
     pieces[0].before(node);
     for (const piece of pieces) piece.remove();
   }
@@ -81,13 +72,14 @@ function placeOf(record) {
   return (current.restored ? current.node : current.pieces[0]).parentElement;
 }
 
-// A place the view does not show yet (its slice waits, unrendered, after the shown ones)
-// counts as below the view.
+// A place in a block the view keeps out of the page stands where the block's box is; one not in
+// the page at all (a replaced document) counts as below the view.
 function rectOf(record) {
   const place = placeOf(record);
   if (!place) return { top: -Infinity, bottom: -Infinity };
-  if (place.getClientRects().length === 0) return { top: Infinity, bottom: Infinity };
-  return place.getBoundingClientRect();
+  const shown = boxInPage(place);
+  if (!shown || shown.getClientRects().length === 0) return { top: Infinity, bottom: Infinity };
+  return shown.getBoundingClientRect();
 }
 
 // The first index from `from` on at which `passes` holds, for a test that fails and then holds
@@ -115,7 +107,7 @@ export function putBackInSight(runs, box) {
     if (run.length === 0) continue;
     // The records of a replaced document are only forgotten, later.
     const place = placeOf(run[0]);
-    if (!place || !box.contains(place)) {
+    if (!place || !box.contains(boxInPage(place))) {
       left.push(run);
       continue;
     }
@@ -152,7 +144,8 @@ function afterNextFrame() {
 
 // Gives a function that waits for the next slice of changes and gives the time it is to end
 // by, or 0 once `isCurrent()` no longer holds. Each slice follows a frame, the first one too:
-// the frame that shows what started the work.
+// the frame that shows what started the work, and takes its turn among the page's other work,
+// within the shared slice.
 export function changeSlices(isCurrent) {
   let isFirst = true;
   return async () => {
@@ -164,6 +157,7 @@ export function changeSlices(isCurrent) {
       changeSliceMs = Math.min(MAX_CHANGE_SLICE_MS, Math.max(MIN_CHANGE_SLICE_MS, changeSliceMs * factor));
     }
     isFirst = false;
-    return isCurrent() ? performance.now() + changeSliceMs : 0;
+    if (!(await nextSlice(FIND, isCurrent))) return 0;
+    return Math.min(sliceDeadline(), performance.now() + changeSliceMs);
   };
 }

@@ -1,5 +1,8 @@
-import { markedRecordOf, standingText } from '/areas/search-marks.js';
-import { nextTask } from '/document-view/sliced-drawing.js';
+import { markedRecordOf } from '/areas/search-marks.js';
+import { documentRoots } from '/document-view/document-view.js';
+import {
+  beginSlice, FIND, nextSlice, sliceIsOver,
+} from '/document-view/scheduler.js';
 
 // ===================================================================================
 // The searchable texts of the content box
@@ -9,31 +12,28 @@ import { nextTask } from '/document-view/sliced-drawing.js';
 // most of a search's time at several hundred thousand text nodes, and its garbage brought
 // collector pauses of 100 ms and more into single steps of the walk; an array of the texts,
 // read from one search to the next, costs neither. The list holds each text node as it was
-// before find marked it, in document order, with its text.
+// before find marked it, in document order, with its text: those of the blocks drawn in the
+// box and those of the blocks the document view keeps out of the page (document-view.js).
 //
-// Any change to the box that find does not make itself drops the list, as do moves that
-// are not only moves. Moving whole nodes keeps it: the drawing shows a waiting slice by
-// moving it, in order, in front of those still waiting. Find's own changes (marking and
-// putting back) are made through `ownChanges`, unwatched.
-
-// The first slice runs in the key's own task, before the frame that shows the key: a small
-// document is searched there at once, a large one goes on in longer slices.
-const FIRST_SLICE_MS = 4;
-const SLICE_MS = 10;
+// Any change to the box or to those blocks that find does not make itself drops the list, as
+// do moves that are not only moves. Moving whole nodes keeps it: the view draws a block by
+// moving its nodes into its box, and moves them out again far from sight. Find's own changes
+// (marking and putting back) are made through `ownChanges`, unwatched.
 
 // Slices of work that changes nothing in the document, so they only leave room for input.
+// The first slice runs in the key's own task, before the frame that shows the key: a small
+// document is searched there at once.
 export function walkSlices() {
-  let sliceEnd = performance.now() + FIRST_SLICE_MS;
+  beginSlice();
   return {
-    isDue: () => performance.now() >= sliceEnd,
-    async next() {
-      await nextTask();
-      sliceEnd = performance.now() + SLICE_MS;
-    },
+    isDue: sliceIsOver,
+    next: () => nextSlice(FIND),
   };
 }
 
 let listedBox = null;
+// Where the view keeps the nodes of blocks not drawn, as the list has walked them.
+let listedHolders = new Set();
 let list = null;
 // The walk building the list, while there is one; a newer walk or a change drops it.
 let building = null;
@@ -44,6 +44,7 @@ export function forgetSearchableTexts() {
   list = null;
   building = null;
   listedBox = null;
+  listedHolders = new Set();
   watcher?.disconnect();
 }
 
@@ -63,9 +64,12 @@ function takeChanges() {
   if (listedBox && changesTexts(watcher.takeRecords())) forgetSearchableTexts();
 }
 
+const WATCHED = { childList: true, subtree: true, characterData: true };
+
 function watch(box) {
   watcher ??= new MutationObserver((records) => { if (changesTexts(records)) forgetSearchableTexts(); });
-  watcher.observe(box, { childList: true, subtree: true, characterData: true });
+  watcher.observe(box, WATCHED);
+  for (const holder of listedHolders) watcher.observe(holder, WATCHED);
 }
 
 // Runs `change`, a change find makes to the box, without it counting as a change of texts.
@@ -89,37 +93,39 @@ function isSearchableText(node) {
   return !parent.closest('.mermaid-diagram-container, svg');
 }
 
-// Walks the box in slices. A marked node counts once, through its original, however many
-// pieces it was cut into; between slices find may mark or put back the node the walk stopped
-// at, so the walk goes on from whatever now stands in its place.
+// Walks the box's document in slices, a root at a time (a block's nodes, parsed out of the page
+// when it is not drawn). A marked node counts once, through its original, however many pieces
+// it was cut into.
 async function buildList(box, walk) {
   const nodes = [];
   const texts = [];
-  const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
   let lastRecord = null;
-  let lastOriginal = null;
-  const slices = walkSlices();
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+  const take = (node) => {
     const record = markedRecordOf(node);
     if (record) {
-      lastOriginal = record.node;
       if (record !== lastRecord) {
         lastRecord = record;
         nodes.push(record.node);
         texts.push(record.node.nodeValue);
       }
-    } else {
-      lastOriginal = node;
-      if (isSearchableText(node)) {
-        nodes.push(node);
-        texts.push(node.nodeValue);
-      }
+    } else if (isSearchableText(node)) {
+      nodes.push(node);
+      texts.push(node.nodeValue);
     }
+  };
+  const slices = walkSlices();
+  for (const root of documentRoots(box)) {
+    if (!box.contains(root) && !listedHolders.has(root)) {
+      listedHolders.add(root);
+      watcher.observe(root, WATCHED);
+    }
+    if (root.nodeType === Node.TEXT_NODE) take(root);
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) take(node);
     if (slices.isDue()) {
       await slices.next();
       takeChanges();
       if (building !== walk) return;
-      walker.currentNode = standingText(lastOriginal);
     }
   }
   if (building !== walk) return;

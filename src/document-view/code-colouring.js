@@ -1,7 +1,8 @@
 import { isWorthColouring } from '/rules/code-colouring-limits.js';
 import { CODE_PIECE_CLASS } from '/document-view/code-pieces.js';
 import { scriptGlobal } from '/shell/page-shell.js';
-import { boundCombiningMarks, nextTask } from '/document-view/sliced-drawing.js';
+import { boundCombiningMarks } from '/document-view/bounded-marks.js';
+import { IN_SIGHT, nextSlice } from '/document-view/scheduler.js';
 
 // -- Which blocks, and colouring one ---------------------------------------------------
 
@@ -155,7 +156,7 @@ export function codeColouring() {
       return nextHere < here.length || nextAway < away.length || withWorkers > 0;
     },
     nextWork() {
-      if (nextHere < here.length) return nextTask();
+      if (nextHere < here.length) return nextSlice(IN_SIGHT);
       return new Promise((resolve) => { wake = resolve; });
     },
   };

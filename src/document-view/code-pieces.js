@@ -35,21 +35,3 @@ export function codeBlockPieces(node) {
     return piece;
   });
 }
-
-// A node reader (see `htmlNodeReader`) that hands out a long code block's pieces one by one.
-export function readerWithCodePieces(reader) {
-  let pieces = [];
-  return {
-    next() {
-      if (pieces.length === 0) {
-        const step = reader.next();
-        if (!step?.node) return step;
-        pieces = codeBlockPieces(step.node).map((node) => ({ node, depth: step.depth }));
-      }
-      return pieces.shift();
-    },
-    parseMore: reader.parseMore,
-    parsedLength: reader.parsedLength,
-    hasMore: () => pieces.length > 0 || reader.hasMore(),
-  };
-}

@@ -2,7 +2,7 @@ import { LARGE_DOCUMENT_THRESHOLD } from '/rules/large-documents.js';
 import { documentState } from '/shell/document-state.js';
 import { loadLocalScript, textElement } from '/shell/page-shell.js';
 import { escapeHtml, sanitizeDiagram } from '/document-view/sanitiser.js';
-import { nextTask } from '/document-view/sliced-drawing.js';
+import { BACKGROUND, nextSlice } from '/document-view/scheduler.js';
 
 const MERMAID_SCRIPT = '/vendor/mermaid.min.js';
 
@@ -138,6 +138,6 @@ export async function processMermaidDiagrams(blocks, firstIndex, isCurrent) {
   for (const [index, block] of blocks.entries()) {
     if (!isCurrent()) return;
     await drawDiagram(block, firstIndex + index);
-    await nextTask();
+    await nextSlice(BACKGROUND, isCurrent);
   }
 }

@@ -3,17 +3,6 @@
 const HTML_PIECE_LENGTH = 64 * 1024;
 const HTML_NAMESPACE = 'http://www.w3.org/1999/xhtml';
 
-// Elements a reader may hand out as an empty shell while the parser still fills them, their
-// children following one by one. Each is kept by the sanitiser as it is, and the parser only
-// ever appends to one: no formatting element (the parser moves the children of what lies inside
-// one when it closes it), no table part (the parser puts misplaced content before the table),
-// no foreign or raw-text element.
-const SHELL_TAGS = new Set([
-  'div', 'p', 'span', 'blockquote', 'pre', 'ul', 'ol', 'li', 'dl', 'dt', 'dd',
-  'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'details', 'summary', 'figure', 'figcaption',
-  'del', 'ins', 'sup', 'sub', 'kbd', 'samp', 'var',
-]);
-
 function isHtmlElement(node, names) {
   return node?.nodeType === Node.ELEMENT_NODE && node.namespaceURI === HTML_NAMESPACE && names.has(node.localName);
 }
@@ -74,64 +63,5 @@ export function htmlPieceParser(html, { inBody = false } = {}) {
     },
     body: () => parser.body,
     isParsing,
-  };
-}
-
-// The HTML's nodes in document order at every depth, so that an element left open (a raw
-// <div> never closed) does not hold the rest of the document back as one node. `next()` gives
-// { node, depth }: a finished node, to go at the end of the shell open at that depth (0: the
-// top level; opening a shell at depth d closes those deeper than d); { shell, depth }: an empty
-// copy of an element the parser is still filling, its children to come at depth + 1; or null
-// when `parseMore` has to come first.
-export function htmlNodeReader(html) {
-  const pieces = htmlPieceParser(html);
-  // The elements whose children are being handed out, outermost first, under the body.
-  const open = [];
-  // The open element that stopped the last call, if any.
-  let heldBackBy = null;
-  // How many of the open elements the parser may still fill: it has left one once its parent
-  // has a later child, and all of them once the input ends.
-  const stillOpen = () => {
-    if (!pieces.isParsing()) return 0;
-    let depth = 0;
-    while (depth < open.length && (depth === 0 ? pieces.body() : open[depth - 1]).lastChild === open[depth]) depth += 1;
-    return depth;
-  };
-  return {
-    next() {
-      const body = pieces.body();
-      if (!body) return null;
-      for (;;) {
-        const depth = open.length;
-        const parent = depth === 0 ? body : open[depth - 1];
-        const isOpen = depth === 0 ? pieces.isParsing() : stillOpen() === depth;
-        if (parent.firstChild && (!isOpen || finishedChildren(parent) > 0)) {
-          return { node: parent.removeChild(parent.firstChild), depth };
-        }
-        if (!isOpen) {
-          if (depth === 0) return null;
-          // Emptied and left by the parser: the level above goes on.
-          open.pop().remove();
-          continue;
-        }
-        // Only an element still open after a whole further piece becomes a shell: a piece ends
-        // inside some paragraph all the time, and splitting that would gain nothing. And only
-        // with an element child already in it: the sanitiser's one test on an element that looks
-        // at its content (markup in its text with no element child) then passes for the whole
-        // element as it does for the empty shell.
-        // Nor a code block, whose one child only ever grows by text: it is handed out whole, to be
-        // shown in pieces if it is long.
-        const only = parent.childNodes.length === 1 ? parent.firstChild : null;
-        if (only === heldBackBy && isHtmlElement(only, SHELL_TAGS) && only.firstElementChild && !isCodeBlock(only)) {
-          open.push(only);
-          return { shell: only.cloneNode(false), depth };
-        }
-        heldBackBy = only;
-        return null;
-      }
-    },
-    parseMore: pieces.parseMore,
-    parsedLength: pieces.parsedLength,
-    hasMore: () => open.length > 0 || pieces.hasMore(),
   };
 }

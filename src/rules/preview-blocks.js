@@ -1,3 +1,5 @@
+import { cutPointScanner } from './html-cut-points.js';
+
 // The live preview's update rule: the preview's HTML is cut into chunks of whole top-level
 // blocks, and only the chunks that differ from the last ones shown are sanitised and
 // replaced. A chunk ends after a block chosen by the block's own text, not by its position,
@@ -45,22 +47,54 @@ export function chunkCollector() {
   };
 }
 
-// The preview parses its HTML in segments: runs of whole top-level blocks that end at a place
-// where the parser holds nothing open (html-cut-points.js), each parsed on its own, so that an
-// update parses again only the segments around the change. A segment ends at such a place once
-// it is this long, chosen by the text that follows, so that the same places come back after an
-// edit, or at the first place past the longest length.
-const SHORTEST_SEGMENT = 32 * 1024;
-const LONGEST_SEGMENT = 128 * 1024;
-const AVERAGE_PLACES_PAST_SHORTEST = 4;
-const HASHED_SEGMENT_START = 64;
+// The document view cuts the host's HTML into blocks: runs of whole top-level elements that
+// begin and end where the parser holds nothing open (html-cut-points.js), each parsed on its
+// own. A block ends after an element chosen by the element's own text (see `endsChunk`), so
+// that an edit changes the block it falls in and the blocks after it begin where they did; a
+// block also ends once it is this long, and a long element stands in a block of its own.
+const LONGEST_BLOCK = 32 * 1024;
 
-// Whether a segment that began at `start` ends at the place to cut `at`.
-export function endsSegment(html, start, at) {
-  const length = at - start;
-  if (length < SHORTEST_SEGMENT) return false;
-  return length >= LONGEST_SEGMENT
-    || textHash(html, at, Math.min(html.length, at + HASHED_SEGMENT_START)) % AVERAGE_PLACES_PAST_SHORTEST === 0;
+// Reads `html` from `from` (a place to cut) in blocks: `next()` gives the end of the next one,
+// null when the scanner stopped after a number of tags (call again), or -1 past the last. Where
+// the scanner loses the parser's state (raw HTML that leaves something open), the rest of the
+// HTML is one block.
+export function blockCutter(html, from, scanner = cutPointScanner(html, from)) {
+  let blockStart = from;
+  let itemStart = from;
+  let items = 0;
+  let pending = -1;
+  const endBlock = (end) => {
+    blockStart = end;
+    items = 0;
+    return end;
+  };
+  return {
+    next() {
+      if (pending >= 0) {
+        const end = pending;
+        pending = -1;
+        return endBlock(end);
+      }
+      for (;;) {
+        if (blockStart >= html.length) return -1;
+        const cut = scanner.next();
+        if (cut === null) return null;
+        const itemEnd = cut < 0 ? html.length : cut;
+        const length = itemEnd - itemStart;
+        const start = itemStart;
+        itemStart = itemEnd;
+        if (length >= LONG_BLOCK && items > 0) {
+          // What came before it ends a block, and the long element another right after.
+          pending = itemEnd;
+          return endBlock(start);
+        }
+        items += 1;
+        const ends = length >= LONG_BLOCK || items >= MAX_CHUNK_BLOCKS || itemEnd - blockStart >= LONGEST_BLOCK
+          || textHash(html, start, Math.min(itemEnd, start + HASHED_LENGTH)) % AVERAGE_CHUNK_BLOCKS === 0;
+        if (ends || itemEnd >= html.length) return endBlock(itemEnd);
+      }
+    },
+  };
 }
 
 // Compared a stretch at a time, which the engine does as one comparison of memory.
@@ -150,4 +184,28 @@ export function codePieceEnds(text) {
   }
   ends.push(text.length);
   return ends;
+}
+
+// A host code block of text alone, as the writer puts it: white space, `<pre><code ...>`, the
+// escaped text, `</code></pre>`, white space. Line feeds in its escaped text are its text's.
+const PLAIN_CODE_BLOCK = /^([\t\n\f\r ]*)(<pre><code(?: class="([^"<>]*)")?>)([^<]*)(<\/code><\/pre>)([\t\n\f\r ]*)$/;
+
+// The HTML of the pieces a long code block of text alone is shown in (see `codePieceEnds`),
+// each `{ html, first, last }`, or null for any other HTML. `longerThan` is the length of text
+// past which a block is never coloured (its pieces never are).
+export function codeBlockParts(html, longerThan) {
+  if (html.length <= longerThan) return null;
+  const block = PLAIN_CODE_BLOCK.exec(html);
+  if (!block || block[4].length <= longerThan || /(^| )language-mermaid( |$)/.test(block[3] ?? '')) return null;
+  const [, before, open, , text, close, after] = block;
+  const ends = codePieceEnds(text);
+  if (ends.length === 1) return null;
+  let start = 0;
+  return ends.map((end, index) => {
+    const first = index === 0;
+    const last = index === ends.length - 1;
+    const part = { html: `${first ? before : ''}${open}${text.slice(start, end)}${close}${last ? after : ''}`, first, last };
+    start = end;
+    return part;
+  });
 }

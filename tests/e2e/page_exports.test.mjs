@@ -304,6 +304,10 @@ async function findInLongDocument(t) {
 
 // Page script that types into the find field as input events, as fast as a script can.
 const FIND_FIELD = `
+  // The whole document's elements: those drawn and those the view keeps out of the page.
+  const { documentRoots } = await import('/document-view/document-view.js');
+  const inDocument = (selector) => [...documentRoots(document.getElementById('markdown-content'))]
+    .flatMap((root) => (root.querySelectorAll ? [...root.querySelectorAll(selector)] : []));
   const input = document.querySelector('.search-dialog .search-input');
   const counter = document.querySelector('.search-counter');
   const type = (text) => {
@@ -339,17 +343,17 @@ test('a long search leaves the field free: a newer term replaces it, and closing
   const typed = await inPage(driver, `${FIND_FIELD}
     type('a');
     // The marks come in slices: when the first ones are there, not all 15,000 are.
-    const marked = () => document.querySelectorAll('.search-highlight').length;
+    const marked = () => inDocument('.search-highlight').length;
     await until(() => marked() > 0);
     const markedAtFirst = marked();
     type('al');
     // Done when the newer term's marks are all in place and none of the older term's is left.
     const settled = () => {
-      const marks = [...document.querySelectorAll('.search-highlight')];
+      const marks = inDocument('.search-highlight');
       return marks.length === 3000 && marks.every((mark) => mark.textContent === 'Al');
     };
     await until(settled);
-    const marks = [...document.querySelectorAll('.search-highlight')];
+    const marks = inDocument('.search-highlight');
     return {
       partlyMarkedAtFirst: markedAtFirst > 0 && markedAtFirst < 3000 * 5,
       counter: counter.textContent,
@@ -369,15 +373,15 @@ test('a long search leaves the field free: a newer term replaces it, and closing
       return bottom >= 0 && top <= window.innerHeight;
     }).length);
   assert.equal(inSight, 0);
-  const restored = () => driver.executeScript(() => [...document.querySelectorAll('#markdown-content p')]
-    .every((p, i) => p.childNodes.length === 1 && p.textContent === `Alpha beta gamma ${i}.`));
+  const restored = async () => (await inPage(driver, `${FIND_FIELD}
+    return inDocument('p').every((p, i) => p.childNodes.length === 1 && p.textContent === 'Alpha beta gamma ' + i + '.');`)).value;
   assert.equal(await eventually(restored, (value) => value === true, 20000), true);
 });
 
 test('find in a long document: the last match at once, and a changed document counted anew', async (t) => {
   const driver = await findInLongDocument(t);
   const TYPE = `${FIND_FIELD}${SCROLLED}
-    const marks = () => [...document.querySelectorAll('.search-highlight')];
+    const marks = () => inDocument('.search-highlight');
     const numbered = () => marks().every((mark, i) => mark.dataset.searchResult === String(i));`;
 
   await t.test('Shift+Enter from the first match goes to the last without marking every match before it', async () => {

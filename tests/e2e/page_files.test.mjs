@@ -295,7 +295,7 @@ test('after saves in the editor the reading view catches up once it is shown or 
     // Had a save drawn the view, its rendering would be in before the host's next answer, and
     // its drawing is waited out.
     await afterHostRoundTrip(driver);
-    await inPage(driver, `await (await import('/document-view/sliced-drawing.js')).whenDrawn(document.getElementById('markdown-content'));`);
+    await inPage(driver, `await (await import('/document-view/document-view.js')).whenDrawn(document.getElementById('markdown-content'));`);
     assert.deepEqual((await view()).headings, ['Draft']);
     assert.equal(fs.readFileSync(files['draft.md'], 'utf8'), '# Draft\n\nfirst\n\n## One\n## Two');
   });

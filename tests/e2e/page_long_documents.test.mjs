@@ -1,5 +1,6 @@
 // Long and costly documents in the real program: the first screen comes before the rest,
-// the page answers while the rest is drawn, and find acts on the whole document.
+// the page answers while the rest is cut into blocks, only what is near sight is drawn, and
+// find and the export act on the whole document.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -41,22 +42,32 @@ test('long and costly documents', async (t) => {
           };
         },
       });
-      return { loaded, atFirstScreen, headings: content.querySelectorAll('h2').length, coloured: content.querySelectorAll('code.hljs').length };`, long);
-    const { loaded, atFirstScreen, headings, coloured } = result.value;
+      const { documentMarkup } = await import('/document-view/document-view.js');
+      return {
+        loaded,
+        atFirstScreen,
+        headings: documentMarkup(content).split('<h2').length - 1,
+        drawnHeadings: content.querySelectorAll('h2').length,
+        drawnCode: content.querySelectorAll('pre code').length,
+        coloured: content.querySelectorAll('code.hljs').length,
+      };`, long);
+    const { loaded, atFirstScreen, headings, drawnHeadings, drawnCode, coloured } = result.value;
     assert.equal(loaded, true);
     assert.ok(atFirstScreen, 'the first screen was announced');
     assert.equal(atFirstScreen.screenFilled, true);
     assert.equal(atFirstScreen.editShown, true);
     assert.ok(atFirstScreen.headings > 0 && atFirstScreen.headings < sections, `${atFirstScreen.headings} headings at the first screen`);
     assert.equal(headings, sections);
-    assert.equal(coloured, sections);
+    assert.ok(drawnHeadings < sections / 2, `${drawnHeadings} headings drawn far from sight`);
+    assert.ok(drawnCode > 0 && coloured === drawnCode, `${coloured} of ${drawnCode} drawn blocks coloured`);
   });
 
   await t.test('a timer runs between slices and find counts matches in the whole document', async () => {
     const result = await inPage(driver, `${TIMER_PROBE}
       const { loadMarkdownFile } = await import('/main.js');
       const content = document.getElementById('markdown-content');
-      const probe = startTimerProbe(() => content.querySelectorAll('h2').length);
+      // The blocks cut so far, each with its box.
+      const probe = startTimerProbe(() => content.children.length);
       const loaded = loadMarkdownFile(args[0], {
         onFirstScreen: () => {
           document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true }));
@@ -76,7 +87,7 @@ test('long and costly documents', async (t) => {
       document.querySelector('.search-close').click();
       return { counter, distinctCounts: new Set(headingsSeenByTimers).size };`, long);
     assert.equal(result.value.counter, `1/${sections}`);
-    assert.ok(result.value.distinctCounts > 3, `timers saw ${result.value.distinctCounts} stages of the drawing`);
+    assert.ok(result.value.distinctCounts > 1, `timers saw ${result.value.distinctCounts} stages of the cutting`);
   });
 
   await t.test('the sliced drawing gives the markup of the one-piece sanitiser', async (t) => {
@@ -107,15 +118,12 @@ test('long and costly documents', async (t) => {
         const file = writeDocument(markdown, { name: `hostile-${index}.md`, folder });
         const result = await inPage(driver, `
           const { loadMarkdownFile, sanitizeHTML } = await import('/main.js');
+          const { documentMarkup } = await import('/document-view/document-view.js');
           const content = document.getElementById('markdown-content');
-          let endAtFirstScreen = null;
-          const loaded = await loadMarkdownFile(args[0], {
-            onFirstScreen: () => { endAtFirstScreen = content.textContent.includes('The last words'); },
-          });
+          const loaded = await loadMarkdownFile(args[0]);
           const { html } = await hostBridge.callHostCommand('read_markdown_document', { filePath: args[0] });
-          const drawn = [...content.children].map((slice) => slice.innerHTML).join('');
-          return { loaded, endAtFirstScreen, same: drawn === sanitizeHTML(html), ran: window.ran ?? null };`, file);
-        assert.deepEqual(result.value, { loaded: true, endAtFirstScreen: false, same: true, ran: null });
+          return { loaded, same: documentMarkup(content) === sanitizeHTML(html), ran: window.ran ?? null };`, file);
+        assert.deepEqual(result.value, { loaded: true, same: true, ran: null });
       });
     }
   });
@@ -125,10 +133,11 @@ test('long and costly documents', async (t) => {
     const file = writeDocument('</div>\ntext <!-- comment --> &lt;b after\n', { name: 'no-element.md', folder });
     const result = await inPage(driver, `
       const { loadMarkdownFile, sanitizeHTML } = await import('/main.js');
+      const { documentMarkup } = await import('/document-view/document-view.js');
       const loaded = await loadMarkdownFile(args[0]);
       const { html } = await hostBridge.callHostCommand('read_markdown_document', { filePath: args[0] });
       const content = document.getElementById('markdown-content');
-      return { loaded, drawn: [...content.children].map((slice) => slice.innerHTML).join(''), whole: sanitizeHTML(html) };`, file);
+      return { loaded, drawn: documentMarkup(content), whole: sanitizeHTML(html) };`, file);
     assert.equal(result.value.loaded, true);
     assert.equal(result.value.drawn, result.value.whole);
   });
@@ -208,17 +217,20 @@ test('long and costly documents', async (t) => {
   });
 
   // One block laid out whole held the page for 4 s at 5 MB.
-  await t.test('a fence left open is drawn in pieces of its text, slice by slice, uncoloured', async () => {
+  await t.test('a fence left open is shown in pieces of its text, those near sight drawn, uncoloured', async () => {
     const lines = Array.from({ length: 40000 }, (_, i) => `const line${i} = ${i}; // in the block left open`);
     const file = writeDocument(`# Open fence\n\n\`\`\`javascript\n${lines.join('\n')}\n`, { name: 'open-fence.md', folder });
     const result = await inPage(driver, `
       const { loadMarkdownFile } = await import('/main.js');
+      const { documentMarkup } = await import('/document-view/document-view.js');
       const content = document.getElementById('markdown-content');
       let atFirstScreen = null;
       const loaded = await loadMarkdownFile(args[0], {
         onFirstScreen: () => { atFirstScreen = content.querySelectorAll('pre').length; },
       });
-      const pieces = [...content.querySelectorAll('pre')];
+      const whole = document.createElement('template');
+      whole.innerHTML = documentMarkup(content);
+      const pieces = [...whole.content.querySelectorAll('pre')];
       return {
         loaded,
         atFirstScreen,
@@ -247,11 +259,19 @@ test('long and costly documents', async (t) => {
     const filler = Array.from({ length: 12000 }, (_, index) => `Paragraph ${index} before the code.`).join('\n\n');
     const file = writeDocument(`# Code\n\n${filler}\n\n${blocks}\n`, { name: 'code.md', folder });
     const result = await inPage(driver, `
-      const { loadMarkdownFile, sanitizeHTML } = await import('/main.js');
+      const { loadMarkdownFile, sanitizeHTML, whenReadingViewDrawn } = await import('/main.js');
       const original = hljs.highlightElement;
       let inPage = 0;
       hljs.highlightElement = (element) => { inPage += 1; return original(element); };
       const loaded = await loadMarkdownFile(args[0]);
+      // The blocks are drawn, and coloured, as the reader comes to them.
+      const viewer = document.getElementById('velloquin');
+      const drawnCode = () => document.querySelectorAll('#markdown-content pre').length;
+      for (let waited = 0; drawnCode() < 6 && waited < 20000; waited += 50) {
+        viewer.scrollTop = viewer.scrollHeight;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      await whenReadingViewDrawn();
       hljs.highlightElement = original;
       const shown = [...document.querySelectorAll('#markdown-content pre')].map((pre) => pre.outerHTML);
       const html = await hostBridge.callHostCommand('parse_markdown', { markdownContent: args[1] });
@@ -268,7 +288,7 @@ test('long and costly documents', async (t) => {
   });
 });
 
-test('a very long document leaves its far part unrendered until the reader or find comes to it', async (t) => {
+test('a very long document draws its far part only as the reader or find comes to it', async (t) => {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-far-'));
   const app = await startQuillmere();
   t.after(async () => {
@@ -279,16 +299,19 @@ test('a very long document leaves its far part unrendered until the reader or fi
   // About 3 MB of HTML: more than the view lays out at once.
   const paragraph = (index) => `Paragraph ${index} of a long report, with *some* emphasis and plain words after it.\n\n`;
   const body = Array.from({ length: 36000 }, (_, index) => paragraph(index)).join('');
+  // Inside an element left open the parser holds it open to the end: all that follows is one
+  // block, drawn whole.
   const cases = [
-    { name: 'at the top level', opened: '' },
-    { name: 'inside elements left open', opened: '<div class="wrap">\n\n<ol>\n<li>\n\n' },
+    { name: 'at the top level', opened: '', isCut: true },
+    { name: 'inside elements left open', opened: '<div class="wrap">\n\n<ol>\n<li>\n\n', isCut: false },
   ];
-  for (const [index, { name, opened }] of cases.entries()) {
+  for (const [index, { name, opened, isCut }] of cases.entries()) {
     await t.test(name, async () => {
       // A file of its own: the one shown before is watched, and writing it would reload it.
       const file = writeDocument(`# Far\n\n${opened}${body}The farewellword closes it.\n`, { name: `far-${index}.md`, folder });
       const loading = await inPage(app.driver, `
         const { loadMarkdownFile } = await import('/main.js');
+        const { documentMarkup } = await import('/document-view/document-view.js');
         const content = document.getElementById('markdown-content');
         const viewer = document.getElementById('velloquin');
         const frames = async (count) => {
@@ -298,10 +321,12 @@ test('a very long document leaves its far part unrendered until the reader or fi
         const rendered = () => paragraphs().filter((paragraph) => paragraph.getClientRects().length > 0).length;
         const loaded = await loadMarkdownFile(args[0]);
         await frames(5);
-        const afterLoad = { rendered: rendered(), paragraphs: paragraphs().length, text: content.textContent.includes('farewellword') };
+        const markup = documentMarkup(content);
+        const afterLoad = { rendered: rendered(), paragraphs: markup.split('<p>').length - 1, text: markup.includes('farewellword') };
         viewer.scrollTop = viewer.scrollHeight;
         await frames(10);
-        return { loaded, afterLoad, afterScroll: rendered() };`, file);
+        const lastShown = paragraphs().at(-1);
+        return { loaded, afterLoad, afterScroll: lastShown?.textContent.includes('farewellword') && lastShown.getClientRects().length > 0 };`, file);
       const { loaded, afterLoad, afterScroll } = loading.value;
       if (opened) {
         // The export copies the element left open whole, with what still waits.
@@ -330,21 +355,22 @@ test('a very long document leaves its far part unrendered until the reader or fi
         };
         for (let waited = 0; !markInSight() && waited < 60000; waited += 100) await new Promise((resolve) => setTimeout(resolve, 100));
         const counter = document.querySelector('.search-counter').textContent;
-        const found = { markInSight: markInSight() || 'not in sight', allRendered: rendered() === paragraphs().length };
+        const found = { markInSight: markInSight() || 'not in sight' };
         document.querySelector('.search-close').click();
-        // All shown, the view holds the one-piece sanitiser's markup again.
+        // Its marks put back, the view holds the one-piece sanitiser's markup again.
+        const { documentMarkup } = await import('/document-view/document-view.js');
         const { html } = await hostBridge.callHostCommand('read_markdown_document', { filePath: args[0] });
-        const same = [...content.children].map((slice) => slice.innerHTML).join('') === sanitizeHTML(html);
+        const same = documentMarkup(content) === sanitizeHTML(html);
         return { counter, ...found, same };`, file);
-      const { counter, markInSight, allRendered, same } = result.value;
+      const { counter, markInSight, same } = result.value;
       assert.equal(loaded, true);
-      assert.equal(afterLoad.text, true, 'the whole text is in the view');
+      assert.equal(afterLoad.text, true, 'the whole text is in the document');
       assert.equal(afterLoad.paragraphs, 36001);
-      assert.ok(afterLoad.rendered < afterLoad.paragraphs - 1000, `${afterLoad.rendered} of ${afterLoad.paragraphs} paragraphs rendered after the load`);
-      assert.ok(afterScroll > afterLoad.rendered, `scrolling to the bottom rendered ${afterScroll} paragraphs, was ${afterLoad.rendered}`);
+      if (isCut) assert.ok(afterLoad.rendered < 1000, `${afterLoad.rendered} of ${afterLoad.paragraphs} paragraphs rendered after the load`);
+      else assert.equal(afterLoad.rendered, afterLoad.paragraphs);
+      assert.equal(afterScroll, true, 'scrolling to the bottom drew the last paragraph');
       assert.equal(counter, '1/1');
       assert.equal(markInSight, true);
-      assert.equal(allRendered, true, 'find rendered the document up to its match');
       assert.equal(same, true);
     });
   }

@@ -2,7 +2,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  chunkCollector, chunkMatcher, codePieceEnds, commonPrefixLength, commonSuffixLength,
+  blockCutter, chunkCollector, chunkMatcher, codeBlockParts, codePieceEnds, commonPrefixLength,
+  commonSuffixLength,
 } from '../../src/rules/preview-blocks.js';
 
 // The chunks' HTML for blocks given at once, each block's index as its item.
@@ -156,5 +157,66 @@ test('the text two renderings share at each end, with the shared end never reach
   for (const { name, a, b, prefix, suffix } of cases) {
     assert.equal(commonPrefixLength(a, b), prefix, name);
     assert.equal(commonSuffixLength(a, b, prefix), suffix, name);
+  }
+});
+
+// Every end a block cutter gives for the HTML, in order.
+function blockEnds(html, from = 0) {
+  const cutter = blockCutter(html, from);
+  const ends = [];
+  for (let end = cutter.next(); end !== -1; end = cutter.next()) if (end !== null) ends.push(end);
+  return ends;
+}
+
+test('blocks cover the HTML in order, end only where the parser holds nothing open, and stay bounded', () => {
+  const paragraphs = blocks(5000).join('');
+  const cases = [
+    { name: 'empty', html: '', ends: [] },
+    { name: 'one paragraph', html: '<p>a</p>\n', ends: [9] },
+    { name: 'a div never closed holds the rest', html: `${paragraphs}<div>${paragraphs}`, opened: '<div>' },
+    { name: 'raw text loses the state: the rest is one block', html: `${paragraphs}<style>p{}</style>${paragraphs}`, opened: '<style>' },
+    { name: 'many paragraphs', html: paragraphs },
+  ];
+  for (const { name, html, ends, opened } of cases) {
+    const found = blockEnds(html);
+    if (ends) assert.deepEqual(found, ends, name);
+    assert.equal(found.at(-1) ?? 0, html.length, name);
+    const openedAt = opened ? html.indexOf(opened) : html.length;
+    let start = 0;
+    for (const end of found) {
+      assert.ok(end > start, name);
+      if (end <= openedAt) assert.ok(end - start <= 32 * 1024, `${name}: a block of ${end - start}`);
+      else assert.equal(end, html.length, `${name}: the rest is one block`);
+      start = end;
+    }
+  }
+  const many = blockEnds(paragraphs);
+  assert.ok(many.length > 10, `${many.length} blocks`);
+  // Each block begins where cutting could begin anew, and gives the same blocks from there.
+  const from = many[3];
+  assert.deepEqual(blockEnds(paragraphs, from), many.slice(4));
+});
+
+test('an edit changes the blocks around it only', () => {
+  const before = blocks(5000).join('');
+  const at = before.indexOf('<p>p 2500</p>');
+  const after = `${before.slice(0, at)}<p>typed</p>\n${before.slice(at)}`;
+  const shift = after.length - before.length;
+  const old = new Set(blockEnds(before).filter((end) => end > at).map((end) => end + shift));
+  const changed = blockEnds(after).filter((end) => end > at && !old.has(end));
+  assert.ok(changed.length <= 1, `${changed.length} blocks end elsewhere`);
+});
+
+test('a long code block of text alone is cut into pieces that give back its text', () => {
+  const text = Array.from({ length: 4000 }, (_, i) => `line ${i} &lt;x&gt;\n`).join('');
+  const html = `\n<pre><code class="language-js">${text}</code></pre>\n`;
+  const parts = codeBlockParts(html, 32768);
+  assert.ok(parts.length > 1);
+  const inner = parts.map((part) => /<code[^>]*>([^<]*)<\/code>/.exec(part.html)[1]).join('');
+  assert.equal(inner, text);
+  assert.deepEqual(parts.map((part) => [part.first, part.last]).filter(([first, last]) => first || last), [[true, false], [false, true]]);
+  assert.equal(parts.map((part) => part.html).join('').startsWith('\n<pre>'), true);
+  for (const other of [`<pre><code>${'x'.repeat(100)}</code></pre>`, `<pre><code class="language-mermaid">${text}</code></pre>`, `<pre><code>${text}<b>b</b></code></pre>`]) {
+    assert.equal(codeBlockParts(other, 32768), null);
   }
 });
