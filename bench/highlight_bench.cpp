@@ -68,11 +68,16 @@ std::string javascript_block(std::size_t bytes, std::size_t line_bytes) {
   return "<pre><code class=\"language-js\">" + code + "</code></pre>\n";
 }
 
-// One-line code blocks as the Markdown writer passes raw HTML through, one per line, to `bytes`.
-std::string one_line_blocks(const std::string& language, const std::string& code, std::size_t bytes) {
-  const std::string block = "<pre><code class=\"language-" + language + "\">" + code + "</code></pre>\n";
+// One-line code blocks as the Markdown writer passes raw HTML through, one per line, to `bytes`:
+// the same line again and again, or each line ended by its own number, so that no two blocks are
+// alike (the number comes after the sample's last token, as a word in its comment or text).
+std::string one_line_blocks(const std::string& language, const std::string& code, std::size_t bytes, bool distinct) {
   std::string html;
-  while (html.size() < bytes) html += block;
+  for (int i = 0; html.size() < bytes; ++i) {
+    html += "<pre><code class=\"language-" + language + "\">" + code;
+    if (distinct) html += " " + std::to_string(i);
+    html += "</code></pre>\n";
+  }
   return html;
 }
 
@@ -134,16 +139,18 @@ int main(int argc, char** argv) {
   print_bounded_block("1 MB JavaScript block in 9 KB lines (stopped by the time budget)",
                       javascript_block(1000000, 9000));
   for (const OneLineSample& sample : one_line_samples()) {
-    // The document is its own Markdown: each line is a raw HTML block that the writer passes on.
-    const std::string html = one_line_blocks(sample.language, sample.code, 1000000);
-    const double ms = median_highlight_ms(html);
-    const double parse_ms = median_ms([&] { benchmark::DoNotOptimize(quillmere::markdown::render_html(html)); });
-    // Blocks past the document's time budget keep their class: count the ones coloured.
-    const std::string coloured = quillmere::highlight::highlight_code_blocks(html);
-    std::printf("1 MB of one-line %s blocks: %.0f ms (goal at most 1000 ms, ratio %.2f), %zu of %zu coloured; "
-                "%.1f times the uncoloured parse (%.1f ms)\n",
-                sample.language.c_str(), ms, ms / 1000.0, count(coloured, "<pre style="), count(html, "<pre>"),
-                ms / parse_ms, parse_ms);
+    for (bool distinct : {false, true}) {
+      // The document is its own Markdown: each line is a raw HTML block that the writer passes on.
+      const std::string html = one_line_blocks(sample.language, sample.code, 1000000, distinct);
+      const double ms = median_highlight_ms(html);
+      const double parse_ms = median_ms([&] { benchmark::DoNotOptimize(quillmere::markdown::render_html(html)); });
+      // Blocks past the document's time budget keep their class: count the ones coloured.
+      const std::string coloured = quillmere::highlight::highlight_code_blocks(html);
+      std::printf("1 MB of %s one-line %s blocks: %.0f ms (goal at most 1000 ms, ratio %.2f), %zu of %zu coloured; "
+                  "%.1f times the uncoloured parse (%.1f ms)\n",
+                  distinct ? "distinct" : "repeated", sample.language.c_str(), ms, ms / 1000.0,
+                  count(coloured, "<pre style="), count(html, "<pre>"), ms / parse_ms, parse_ms);
+    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
