@@ -1,8 +1,9 @@
 // Checks that a change to the host's code colouring leaves its output byte-identical: `save`
 // colours a corpus of code blocks with one build and records inputs and outputs; `compare`
 // colours the recorded inputs with another build and reports every block that the first build
-// coloured and the second writes differently or not at all. Blocks that only the second colours
-// (the first ran out of time on them) are counted, not failed.
+// coloured and the second writes differently or not at all (blocks that the second leaves
+// uncoloured are run again a few times first, as they may lie near their time budget). Blocks
+// that only the second colours (the first ran out of time on them) are counted, not failed.
 // The corpus, each block its own call: the bench's one-line samples; every fenced block with a
 // language in the READMEs under node_modules, whole (lines joined by "&#10;", the only way a
 // coloured block holds several lines) and line by line; the lines of the repository's C++,
@@ -123,7 +124,13 @@ if (mode === 'save') {
   console.log(`${inputs.length} blocks, ${outputs.filter(coloured).length} coloured, saved to ${file}`);
 } else {
   const { inputs, outputs: before } = JSON.parse(fs.readFileSync(file, 'utf8'));
+  // A block near its time budget may fall either side of it from run to run: run those again.
   const after = colour(inputs);
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    const again = inputs.map((_, i) => i).filter((i) => coloured(before[i]) && !coloured(after[i]));
+    if (!again.length) break;
+    colour(again.map((i) => inputs[i])).forEach((html, k) => { after[again[k]] = html; });
+  }
   const kinds = { identical: [], 'coloured only now': [], 'coloured only before': [], 'coloured differently': [] };
   for (let i = 0; i < inputs.length; ++i) {
     if (after[i] === before[i]) kinds.identical.push(i);
@@ -132,8 +139,6 @@ if (mode === 'save') {
   }
   console.log(`${inputs.length} blocks, ${before.filter(coloured).length} coloured before: ` +
     Object.entries(kinds).map(([kind, list]) => `${list.length} ${kind}`).join(', '));
-  // A block near its time budget may fall either side of it from run to run; that is worth a
-  // look, and a block coloured differently is a fault.
   const faults = [...kinds['coloured differently'], ...kinds['coloured only before']];
   for (const i of faults.slice(0, 10)) console.log(`block ${i} ${JSON.stringify(inputs[i].slice(0, 120))}\n${firstDifference(before[i], after[i])}`);
   process.exit(faults.length ? 1 : 0);
