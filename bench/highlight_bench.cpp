@@ -1,7 +1,15 @@
 // Code-block highlighting: the once-per-process cost of the first render (loading the syntax and
 // theme sets, compiling the grammar) and the cost of each highlighted block afterwards.
 // Goals: the first render of a document with one highlighted block under 50 ms; any one block,
-// however long its lines, under 50 ms.
+// however long its lines, under 50 ms; 1 MB of one-line blocks in each of eight grammars coloured
+// whole in at most 1 s.
+// Figures of 17 Dec 2026, 8 cores shared with other builds, median of five. Repeated blocks, before
+// identical blocks were copied: Python 586 ms, Ruby 730, Bash 806, Rust 630, YAML 641, Markdown
+// 512 (all coloured); JavaScript and C++ stopped by the document's 1 s with 55 % and 15 % of the
+// blocks coloured (2.0 s and 7.6 s to colour them all). After: 5 to 11 ms in every grammar, all
+// coloured, 1.5 to 2.7 times the uncoloured parse. Distinct blocks still cost what repeated ones
+// did before: Python, YAML and Markdown about 0.7 s, the others at the 1 s budget with C++ at
+// about a twelfth coloured.
 
 #include <benchmark/benchmark.h>
 
