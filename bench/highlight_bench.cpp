@@ -7,9 +7,12 @@
 // identical blocks were copied: Python 586 ms, Ruby 730, Bash 806, Rust 630, YAML 641, Markdown
 // 512 (all coloured); JavaScript and C++ stopped by the document's 1 s with 55 % and 15 % of the
 // blocks coloured (2.0 s and 7.6 s to colour them all). After: 5 to 11 ms in every grammar, all
-// coloured, 1.5 to 2.7 times the uncoloured parse. Distinct blocks still cost what repeated ones
-// did before: Python, YAML and Markdown about 0.7 s, the others at the 1 s budget with C++ at
-// about a twelfth coloured.
+// coloured, 1.5 to 2.7 times the uncoloured parse. Distinct blocks, whose cost is the tokenizer's:
+// Python, Rust, YAML and Markdown 0.6 to 0.8 s, Ruby and Bash near 0.9 s; JavaScript and C++
+// stop at the 1 s budget with 35 to 60 % and 17 to 29 % coloured (1.9 s and 4.2 s to colour them
+// all). Searching all of a scanner's large patterns at once (onig_scanner.cpp) took the
+// instructions of a distinct C++ block from 7.3 to 3.0 million, of a JavaScript block from 1.8 to
+// 1.2 million (callgrind, no budgets); before it 8 % of the C++ blocks were coloured in the 1 s.
 
 #include <benchmark/benchmark.h>
 
