@@ -1,17 +1,30 @@
 // Code-block highlighting: the once-per-process cost of the first render (loading the syntax and
 // theme sets, compiling the grammar) and the cost of each highlighted block afterwards.
 // Goals: the first render of a document with one highlighted block under 50 ms; any one block,
-// however long its lines, under 50 ms.
+// however long its lines, under 50 ms; 1 MB of one-line blocks in each of eight grammars coloured
+// whole in at most 1 s.
+// Figures of 17 Dec 2026, 8 cores shared with other builds, median of five. Repeated blocks, before
+// identical blocks were copied: Python 586 ms, Ruby 730, Bash 806, Rust 630, YAML 641, Markdown
+// 512 (all coloured); JavaScript and C++ stopped by the document's 1 s with 55 % and 15 % of the
+// blocks coloured (2.0 s and 7.6 s to colour them all). After: 5 to 11 ms in every grammar, all
+// coloured, 1.5 to 2.7 times the uncoloured parse. Distinct blocks, whose cost is the tokenizer's:
+// Python, Rust, YAML and Markdown 0.6 to 0.8 s, Ruby and Bash near 0.9 s; JavaScript and C++
+// stop at the 1 s budget with 35 to 60 % and 17 to 29 % coloured (1.9 s and 4.2 s to colour them
+// all). Searching all of a scanner's large patterns at once (onig_scanner.cpp) took the
+// instructions of a distinct C++ block from 7.3 to 3.0 million, of a JavaScript block from 1.8 to
+// 1.2 million (callgrind, no budgets); before it 8 % of the C++ blocks were coloured in the 1 s.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "render/highlight/highlight_code_blocks.hpp"
+#include "render/markdown/render_html.hpp"
 
 namespace {
 
@@ -66,17 +79,22 @@ std::string javascript_block(std::size_t bytes, std::size_t line_bytes) {
   return "<pre><code class=\"language-js\">" + code + "</code></pre>\n";
 }
 
-// One-line code blocks as the Markdown writer passes raw HTML through, one per line, to `bytes`.
-std::string one_line_blocks(const std::string& language, const std::string& code, std::size_t bytes) {
-  const std::string block = "<pre><code class=\"language-" + language + "\">" + code + "</code></pre>\n";
+// One-line code blocks as the Markdown writer passes raw HTML through, one per line, to `bytes`:
+// the same line again and again, or each line ended by its own number, so that no two blocks are
+// alike (the number comes after the sample's last token, as a word in its comment or text).
+std::string one_line_blocks(const std::string& language, const std::string& code, std::size_t bytes, bool distinct) {
   std::string html;
-  while (html.size() < bytes) html += block;
+  for (int i = 0; html.size() < bytes; ++i) {
+    html += "<pre><code class=\"language-" + language + "\">" + code;
+    if (distinct) html += " " + std::to_string(i);
+    html += "</code></pre>\n";
+  }
   return html;
 }
 
 struct OneLineSample {
-  const char* language;
-  const char* code;
+  std::string language;
+  std::string code;
 };
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -85,32 +103,38 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// A typical line in each of eight common grammars, character references as the writer leaves them.
-constexpr OneLineSample ONE_LINE_SAMPLES[] = {
-    {"python", "def greet(name): return f&quot;Hello {name}&quot;  # hi"},
-    {"js", "const x = [1, 2].map((v) =&gt; v * 2); // doubled"},
-    {"ruby", "def greet(name) = puts &quot;Hello #{name}&quot; if name # hi"},
-    {"bash", "for f in *.md; do echo &quot;$f&quot; | wc -l; done # count"},
-    {"cpp", "template &lt;typename T&gt; int size(const std::vector&lt;T&gt;&amp; v) { return v.size(); }"},
-    {"rust", "fn main() { let v: Vec&lt;i32&gt; = (1..10).collect(); println!(&quot;{v:?}&quot;); }"},
-    {"yaml", "key: [1, &quot;two&quot;, {three: 3}] # note"},
-    {"markdown", "# Title with *emphasis* and `code` and [a link](http://x.y)"},
-};
+// A typical line in each of eight common grammars, character references as the writer leaves
+// them: "language<TAB>code" lines, shared with bench/highlight_identity.mjs.
+std::vector<OneLineSample> one_line_samples() {
+  std::vector<OneLineSample> samples;
+  std::ifstream file(QUILLMERE_ONE_LINE_SAMPLES);
+  for (std::string line; std::getline(file, line);) {
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos) samples.push_back({line.substr(0, tab), line.substr(tab + 1)});
+  }
+  if (samples.empty()) std::fprintf(stderr, "no samples in %s\n", QUILLMERE_ONE_LINE_SAMPLES);
+  return samples;
+}
 
-// The median of five renders, in milliseconds.
-double median_ms(const std::string& html) {
+// The median of five runs of `work`, in milliseconds.
+template <typename Work>
+double median_ms(Work work) {
   std::vector<double> times;
   for (int i = 0; i < 5; ++i) {
     auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(quillmere::highlight::highlight_code_blocks(html));
+    work();
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(times.begin(), times.end());
   return times[2];
 }
 
+double median_highlight_ms(const std::string& html) {
+  return median_ms([&] { benchmark::DoNotOptimize(quillmere::highlight::highlight_code_blocks(html)); });
+}
+
 void print_bounded_block(const char* name, const std::string& html) {
-  const double ms = median_ms(html);
+  const double ms = median_highlight_ms(html);
   std::printf("%s: %.2f ms (goal under 50 ms, ratio %.2f)\n", name, ms, ms / 50.0);
 }
 
@@ -125,14 +149,19 @@ int main(int argc, char** argv) {
   print_bounded_block("1 MB one-line JavaScript block (past the line limit)", javascript_block(1000000, 1000000));
   print_bounded_block("1 MB JavaScript block in 9 KB lines (stopped by the time budget)",
                       javascript_block(1000000, 9000));
-  for (const OneLineSample& sample : ONE_LINE_SAMPLES) {
-    const std::string html = one_line_blocks(sample.language, sample.code, 1000000);
-    auto started = std::chrono::steady_clock::now();
-    const std::string coloured = quillmere::highlight::highlight_code_blocks(html);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    // Blocks past the document's time budget keep their class: count the ones coloured.
-    std::printf("1 MB of one-line %s blocks: %.0f ms (goal at most 1000 ms, ratio %.2f), %zu of %zu coloured\n",
-                sample.language, ms, ms / 1000.0, count(coloured, "<pre style="), count(html, "<pre>"));
+  for (const OneLineSample& sample : one_line_samples()) {
+    for (bool distinct : {false, true}) {
+      // The document is its own Markdown: each line is a raw HTML block that the writer passes on.
+      const std::string html = one_line_blocks(sample.language, sample.code, 1000000, distinct);
+      const double ms = median_highlight_ms(html);
+      const double parse_ms = median_ms([&] { benchmark::DoNotOptimize(quillmere::markdown::render_html(html)); });
+      // Blocks past the document's time budget keep their class: count the ones coloured.
+      const std::string coloured = quillmere::highlight::highlight_code_blocks(html);
+      std::printf("1 MB of %s one-line %s blocks: %.0f ms (goal at most 1000 ms, ratio %.2f), %zu of %zu coloured; "
+                  "%.1f times the uncoloured parse (%.1f ms)\n",
+                  distinct ? "distinct" : "repeated", sample.language.c_str(), ms, ms / 1000.0,
+                  count(coloured, "<pre style="), count(html, "<pre>"), ms / parse_ms, parse_ms);
+    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

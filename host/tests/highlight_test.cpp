@@ -3,12 +3,14 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "render/highlight/highlight_code_blocks.hpp"
 #include "render/highlight/html_entities.hpp"
 #include "render/highlight/styled_html.hpp"
 #include "render/highlight/syntax_set.hpp"
 #include "render/highlight/theme_set.hpp"
+#include "text_difference.hpp"
 
 namespace quillmere::highlight {
 namespace {
@@ -66,6 +68,23 @@ TEST(HighlightCodeBlocks, two_blocks_on_one_line_are_replaced_each_by_itself) {
   auto and_at = out.find("</pre>\n and <pre><code class=\"language-mermaid\">b</code></pre></p>");
   ASSERT_NE(and_at, std::string::npos) << out;
   EXPECT_TRUE(is_highlighted_block(out.substr(3, and_at + 7 - 3))) << out;
+}
+
+TEST(HighlightCodeBlocks, a_block_standing_again_comes_out_as_it_does_alone) {
+  const std::string a = "<pre><code class=\"language-py\">x = [1, 2]  # a</code></pre>";
+  const std::string b = "<pre><code class=\"language-js\">let y = `${x}`;</code></pre>";
+  const std::string b_other_language = "<pre><code class=\"language-py\">let y = `${x}`;</code></pre>";
+  const std::string a_other_code = "<pre><code class=\"language-py\">x = [1, 2]  # b</code></pre>";
+  const std::string mermaid = "<pre><code class=\"language-mermaid\">A--&gt;B</code></pre>";
+  const std::vector<std::string> blocks = {a, b, a, mermaid, b_other_language, a, a_other_code, mermaid, b, a};
+  std::string document;
+  std::string expected;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const std::string between = "\n<p>" + std::to_string(i) + "</p>\n";
+    document += blocks[i] + between;
+    expected += highlight_code_blocks(blocks[i]) + between;
+  }
+  EXPECT_TRUE(test_support::same_text(expected, highlight_code_blocks(document)));
 }
 
 TEST(HighlightCodeBlocks, character_references_are_highlighted_as_the_characters) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <unicode/locid.h>
@@ -25,6 +26,7 @@ namespace {
 constexpr std::string_view CODE_BLOCK_PATTERN = R"re(<pre><code class="language-([^"]{1,50})">(.*?)</code></pre>)re";
 constexpr std::string_view OPENING_TAGS = "<pre><code class=\"language-";
 constexpr std::string_view CLOSING_TAGS = "</code></pre>";
+constexpr std::string_view HIGHLIGHTED_START = "<pre style=";
 
 constexpr std::array<std::string_view, 3> HIGHLIGHT_THEME_ORDER = {"InspiredGitHub", "Solarized (light)",
                                                                    "base16-ocean.light"};
@@ -49,6 +51,10 @@ constexpr std::chrono::milliseconds HIGHLIGHT_TIME_BUDGET{20};
 // render for seconds. Blocks after it is spent keep the escaped form, as in a language without
 // a syntax.
 constexpr std::chrono::milliseconds DOCUMENT_HIGHLIGHT_TIME_BUDGET{1000};
+// Copies of a block coloured earlier in the document cost next to no time, so the time budget
+// does not bound them; this does. Coloured HTML is six to eight times the size of its block, and
+// a long document of one block repeated would otherwise reach the page several times its size.
+constexpr std::size_t MAX_COPIED_HIGHLIGHT_BYTES = 32 << 20;
 
 const RE2& code_block_pattern() {
   static const std::shared_ptr<const RE2> pattern = [] {
@@ -167,6 +173,10 @@ std::string highlight_code_blocks(std::string html) {
   std::size_t copied = 0;
   std::string out;
   bool any = false;
+  // A block that stands again in the document, character for character, is coloured the same:
+  // its first colouring is copied from the output, where it lies at this offset and length.
+  std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> coloured;
+  std::size_t bytes_of_copies = 0;
   // Every match begins with the opening tags, so the pattern is only tried, anchored, where they
   // stand. Only the whole match is asked for, which the engine finds with its automata alone;
   // asking for the groups too would run its much slower matcher over each block, however long.
@@ -182,8 +192,20 @@ std::string highlight_code_blocks(std::string html) {
     const auto start = static_cast<std::size_t>(match.data() - input.data());
     if (!any) out.reserve(html.size() + html.size() / 8);
     out.append(html, copied, start - copied);
-    out += replacement(block.substr(lang_begin, lang_end - lang_begin), block.substr(code_begin, code_end - code_begin),
-                       syntaxes, theme, document_budget);
+    auto earlier = coloured.find(block);
+    if (earlier != coloured.end() && bytes_of_copies + earlier->second.second <= MAX_COPIED_HIGHLIGHT_BYTES) {
+      const auto [offset, length] = earlier->second;
+      bytes_of_copies += length;
+      out.reserve(out.size() + length);  // so that appending from out itself moves nothing
+      out.append(out.data() + offset, length);
+    } else {
+      const std::string html_of_block = replacement(block.substr(lang_begin, lang_end - lang_begin),
+                                                    block.substr(code_begin, code_end - code_begin), syntaxes,
+                                                    theme, document_budget);
+      // Only coloured blocks: an escaped one may be so for lack of time, which a later copy need not share.
+      if (html_of_block.starts_with(HIGHLIGHTED_START)) coloured.emplace(block, std::pair{out.size(), html_of_block.size()});
+      out += html_of_block;
+    }
     copied = start + match.size();
     at = copied - 1;
     any = true;

@@ -14,6 +14,16 @@ namespace {
 // its own; real source lines stay far below it.
 constexpr unsigned long MAX_RETRIES_PER_SEARCH = 200000;
 
+// Two ways to find the earliest match of a scanner's patterns. Searching each pattern to the
+// line's end and keeping its match serves the next steps, and other scanners that share the
+// pattern; trying all patterns at each position in turn stops at the first position that
+// matches. The second wins on a short line when the patterns are large, as C++'s are (hundreds
+// of bytes on average, most matching nowhere on a given line and costly to try at every position
+// of it): a C++ one-liner takes 2.4 times fewer instructions, a JavaScript one 1.5 times. With
+// small patterns, as most grammars have, the kept matches save more.
+constexpr std::size_t MAX_LINE_BYTES_SEARCHED_AT_ONCE = 1000;
+constexpr std::size_t MIN_MEAN_PATTERN_BYTES_SEARCHED_AT_ONCE = 200;
+
 void initialise_oniguruma_once() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -36,6 +46,25 @@ std::string describe_error(int code, OnigErrorInfo* info) {
   OnigUChar text[ONIG_MAX_ERROR_MESSAGE_LEN];
   int length = info ? onig_error_code_to_str(text, code, info) : onig_error_code_to_str(text, code);
   return std::string(reinterpret_cast<char*>(text), length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+// Groups that took no part in the match are empty spans at the text's end.
+void read_captures(const OnigRegion& region, std::size_t text_size, std::vector<CaptureSpan>& out) {
+  out.clear();
+  for (int group = 0; group < region.num_regs; ++group) {
+    if (region.beg[group] < 0) {
+      out.push_back({text_size, text_size});
+    } else {
+      out.push_back({static_cast<std::size_t>(region.beg[group]), static_cast<std::size_t>(region.end[group])});
+    }
+  }
+}
+
+void check_search_result(int result) {
+  if (result == ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER || result == ONIGERR_RETRY_LIMIT_IN_MATCH_OVER) {
+    throw SearchTooLong{};
+  }
+  if (result < 0) throw PatternError{describe_error(result, nullptr)};
 }
 
 }  // namespace
@@ -84,11 +113,42 @@ std::shared_ptr<CompiledPattern> PatternTable::pattern(const std::string& source
 }
 
 OnigScanner::OnigScanner(const std::vector<std::string>& patterns, PatternTable& table) {
-  for (const std::string& source : patterns) patterns_.push_back(table.pattern(source));
+  std::vector<OnigRegex> regexes;
+  std::size_t total = 0;
+  for (const std::string& source : patterns) {
+    patterns_.push_back(table.pattern(source));
+    regexes.push_back(patterns_.back()->regex);
+    total += source.size();
+  }
   region_ = onig_region_new();
+  if (!regexes.empty() && total / regexes.size() >= MIN_MEAN_PATTERN_BYTES_SEARCHED_AT_ONCE &&
+      onig_regset_new(&set_, static_cast<int>(regexes.size()), regexes.data()) != ONIG_NORMAL) {
+    set_ = nullptr;
+  }
 }
 
-OnigScanner::~OnigScanner() { onig_region_free(region_, 1); }
+OnigScanner::~OnigScanner() {
+  onig_region_free(region_, 1);
+  if (!set_) return;
+  // The patterns belong to the table: take them out, which does not free them, before the set goes.
+  for (int i = onig_regset_number_of_regex(set_) - 1; i >= 0; --i) onig_regset_replace(set_, i, nullptr);
+  onig_regset_free(set_);
+}
+
+std::optional<ScanMatch> OnigScanner::search_all_at_once(const ScanText& text, std::size_t start,
+                                                         const TokenizingBudget& budget) {
+  if (budget.passed()) throw BudgetSpent{};
+  const auto* begin = reinterpret_cast<const OnigUChar*>(text.text.data());
+  const auto* end = begin + text.text.size();
+  int position = 0;
+  int index = onig_regset_search(set_, begin, end, begin + start, end, ONIG_REGSET_POSITION_LEAD, ONIG_OPTION_NONE,
+                                 &position);
+  if (index == ONIG_MISMATCH) return std::nullopt;
+  check_search_result(index);
+  ScanMatch match{static_cast<std::size_t>(index), {}};
+  read_captures(*onig_regset_get_region(set_, index), text.text.size(), match.captures);
+  return match;
+}
 
 const std::vector<CaptureSpan>* OnigScanner::search(CompiledPattern& pattern, const ScanText& text, std::size_t start,
                                                     const TokenizingBudget& budget) {
@@ -102,28 +162,19 @@ const std::vector<CaptureSpan>* OnigScanner::search(CompiledPattern& pattern, co
   const auto* begin = reinterpret_cast<const OnigUChar*>(text.text.data());
   const auto* end = begin + text.text.size();
   int result = onig_search(pattern.regex, begin, end, begin + start, end, region_, ONIG_OPTION_NONE);
-  if (result == ONIGERR_RETRY_LIMIT_IN_SEARCH_OVER || result == ONIGERR_RETRY_LIMIT_IN_MATCH_OVER) {
-    throw SearchTooLong{};
-  }
-  if (result < 0 && result != ONIG_MISMATCH) throw PatternError{describe_error(result, nullptr)};
+  if (result != ONIG_MISMATCH) check_search_result(result);
   pattern.cached_text_id = text.id;
   pattern.cached_start = start;
   pattern.cached_found = result >= 0;
   pattern.cached_captures.clear();
   if (!pattern.cached_found) return nullptr;
-  for (int group = 0; group < region_->num_regs; ++group) {
-    if (region_->beg[group] < 0) {
-      pattern.cached_captures.push_back({text.text.size(), text.text.size()});
-    } else {
-      pattern.cached_captures.push_back(
-          {static_cast<std::size_t>(region_->beg[group]), static_cast<std::size_t>(region_->end[group])});
-    }
-  }
+  read_captures(*region_, text.text.size(), pattern.cached_captures);
   return &pattern.cached_captures;
 }
 
 std::optional<ScanMatch> OnigScanner::find_next_match(const ScanText& text, std::size_t start,
                                                       const TokenizingBudget& budget) {
+  if (set_ && text.text.size() < MAX_LINE_BYTES_SEARCHED_AT_ONCE) return search_all_at_once(text, start, budget);
   const std::vector<CaptureSpan>* best = nullptr;
   std::size_t best_index = 0;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {

@@ -16,6 +16,7 @@
 // Oniguruma's types, declared here so that its "UChar" stays out of files that also use ICU.
 struct re_pattern_buffer;
 struct re_registers;
+struct OnigRegSetStruct;
 
 namespace quillmere::highlight {
 
@@ -73,8 +74,11 @@ class OnigScanner {
   const std::vector<CaptureSpan>* search(CompiledPattern& pattern, const ScanText& text, std::size_t start,
                                          const TokenizingBudget& budget);
 
+  std::optional<ScanMatch> search_all_at_once(const ScanText& text, std::size_t start, const TokenizingBudget& budget);
+
   std::vector<std::shared_ptr<CompiledPattern>> patterns_;
   re_registers* region_ = nullptr;
+  OnigRegSetStruct* set_ = nullptr;  // the same patterns, searched position by position
 };
 
 // A new id for each text handed to the scanners.
