@@ -124,12 +124,14 @@ async function typing() {
   }
 }
 
-// Keydown to the first task after the frame in which the preview holds the typed "Q".
+// Keydown to the first task after the frame in which the preview holds the typed "Q", typed
+// in the part of the text the preview shows (its first screen): the preview draws only what
+// is near sight, and a change far from it is drawn when the preview comes to it.
 const ARM_PREVIEW_TIMER = `
   const editor = document.getElementById('editor-textarea');
   const preview = document.getElementById('editor-preview');
   const text = editor.value;
-  const caret = text.indexOf('\\n\\n', Math.floor(text.length / 2));
+  const caret = text.indexOf('\\n\\n', 200);
   editor.focus();
   editor.setSelectionRange(caret, caret);
   window.benchPreviewMs = null;

@@ -1,5 +1,6 @@
 // Opening documents of 5 KB, 1 MiB and 10 MiB in the real program: the time from
-// loadMarkdownFile to the first screen drawn and painted, to the whole document drawn,
+// loadMarkdownFile to the first screen drawn and painted, to the whole document in the view
+// (all of it in blocks, those near sight drawn),
 // and the longest time the page did not answer meanwhile (the longest gap between two
 // zero-delay timers, style, layout and paint included). The yardstick in the same run is
 // the same document drawn in one piece (sanitised to a string, put in with innerHTML,
@@ -59,9 +60,14 @@ const LOAD_IN_SLICES = `
   probing = false;
   const content = document.getElementById('markdown-content');
   const viewer = document.getElementById('velloquin');
+  // Only what is near sight is drawn: the end is drawn once the view is there.
   viewer.scrollTop = viewer.scrollHeight;
-  const headings = content.querySelectorAll('h2');
-  const lastHeading = [...content.querySelectorAll('h1, h2')].at(-1)?.textContent;
+  const drawnAtEnd = () => [...content.querySelectorAll('h1, h2')].at(-1)?.textContent;
+  const lastWanted = args[1];
+  for (let waited = 0; lastWanted && drawnAtEnd() !== lastWanted && waited < 100; waited += 1) await frame();
+  const lastHeading = drawnAtEnd();
+  const { documentMarkup } = await import('/document-view/document-view.js');
+  const headings = args[1] ? [] : documentMarkup(content).split('<h2').slice(1);
   return {
     loaded,
     firstScreen,
@@ -136,7 +142,7 @@ async function measure(driver, label, { file, sections }) {
   const sliced = [];
   const onePiece = [];
   for (let run = 0; run < runs; run += 1) {
-    const result = await inPage(driver, LOAD_IN_SLICES, file);
+    const result = await inPage(driver, LOAD_IN_SLICES, file, '');
     if ('rejected' in result) throw new Error(String(result.rejected));
     const value = result.value;
     if (!value.loaded || value.headings !== sections || !value.scrolledToEnd) {
@@ -153,7 +159,7 @@ async function measure(driver, label, { file, sections }) {
   const ratio = (value) => `${(value / whole).toFixed(3)}x`;
   console.log(`${label}: ${fs.statSync(file).size} bytes, ${sections} sections; median of ${runs} runs`);
   console.log(`  first screen drawn ${ms(of(sliced, 'firstScreen'))} (${ratio(of(sliced, 'firstScreen'))}), painted ${ms(of(sliced, 'firstScreenPainted'))} (${ratio(of(sliced, 'firstScreenPainted'))})`);
-  console.log(`  whole document drawn ${ms(of(sliced, 'whole'))} (${ratio(of(sliced, 'whole'))}), ${sliced[0].colouredBlocks} code blocks coloured`);
+  console.log(`  whole document in the view ${ms(of(sliced, 'whole'))} (${ratio(of(sliced, 'whole'))}), ${sliced[0].colouredBlocks} code blocks coloured`);
   console.log(`  longest time without an answer ${ms(of(sliced, 'longestGap'))}, after the first screen ${ms(of(sliced, 'longestGapAfterFirstScreen'))}`);
   console.log(`  yardstick, drawn in one piece: ${ms(whole)} = host ${ms(of(onePiece, 'hostMs'))}, sanitiser ${ms(of(onePiece, 'sanitizeMs'))}, `
     + `innerHTML ${ms(of(onePiece, 'parseMs'))}, style and layout ${ms(of(onePiece, 'layoutMs'))}, `
@@ -168,7 +174,7 @@ async function measureLarge(folder, megabytes) {
   await app.driver.manage().setTimeouts({ script: 1800000 });
   try {
     const pids = webProcesses().filter((pid) => !before.has(pid));
-    const { value: result, peakMb } = await peakMemoryDuring(pids, () => inPage(app.driver, LOAD_IN_SLICES, file));
+    const { value: result, peakMb } = await peakMemoryDuring(pids, () => inPage(app.driver, LOAD_IN_SLICES, file, END_HEADING));
     if ('rejected' in result) throw new Error(String(result.rejected));
     const value = result.value;
     if (!value.loaded || value.lastHeading !== END_HEADING || !value.scrolledToEnd) {
