@@ -185,6 +185,7 @@ function learnHeights(view, scale) {
   if (Math.abs(view.pixelsPerUnit / view.estimatedWith - 1) <= ESTIMATE_TOLERANCE) return;
   view.estimatedWith = view.pixelsPerUnit;
   for (const block of view.blocks) if (!block.place && !block.drawn) setEstimate(view, block);
+  if (view.cutting) setRestEstimate(view);
 }
 
 // -- What is near sight --------------------------------------------------------------
