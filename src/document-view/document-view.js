@@ -185,6 +185,7 @@ function learnHeights(view, scale) {
   if (Math.abs(view.pixelsPerUnit / view.estimatedWith - 1) <= ESTIMATE_TOLERANCE) return;
   view.estimatedWith = view.pixelsPerUnit;
   for (const block of view.blocks) if (!block.place && !block.drawn) setEstimate(view, block);
+  if (view.cutting) setRestEstimate(view);
 }
 
 // -- What is near sight --------------------------------------------------------------
@@ -456,12 +457,17 @@ function parseSome(view) {
 
 // Puts new blocks in, where the update stands: a run of them replaces the old blocks the
 // matcher passed over, as soon as an old block is met again (see `chunkMatcher`).
+const FRESH_BLOCKS_HELD = 8;
+
 function placeNew(view, blocks) {
   const { cutting } = view;
   for (const block of blocks) {
     const drop = cutting.matcher.take(keyOf(block));
     if (drop === null) {
       cutting.fresh.push(block);
+      // Past the last old block, and past a long run of new ones (a change of most of the
+      // text), new blocks go in at once, the old ones they replace leaving at the next match.
+      if (cutting.matcher.rest() === 0 || cutting.fresh.length >= FRESH_BLOCKS_HELD) putFreshIn(view, 0);
       continue;
     }
     putFreshIn(view, drop);
