@@ -609,9 +609,25 @@ function newView(container, options) {
     });
   };
   document.addEventListener('scroll', view.onScroll, { capture: true, passive: true });
+  view.onKey = (event) => jumpByKey(view, event);
+  document.addEventListener('keydown', view.onKey);
   view.resizes = new ResizeObserver(() => view.onScroll());
   view.resizes.observe(view.scroller);
   return view;
+}
+
+// End and Home go there at once: the web view's own smooth scroll aims at the end it saw at the
+// key press, and blocks drawn on the way (their heights no longer estimates) move that end, so
+// it stopped short of it. A reader at the end then stays there as blocks are drawn.
+function jumpByKey(view, event) {
+  if (event.defaultPrevented || event.altKey || event.shiftKey || event.metaKey) return;
+  if (event.key !== 'End' && event.key !== 'Home') return;
+  const target = event.target;
+  const inView = target === document.body || target === document.documentElement || view.scroller.contains(target);
+  if (!inView || target.isContentEditable || target.closest?.('input, textarea, select')) return;
+  if (!isShown(view)) return;
+  event.preventDefault();
+  view.scroller.scrollTop = event.key === 'End' ? view.scroller.scrollHeight : 0;
 }
 
 function dropView(container) {
@@ -620,6 +636,7 @@ function dropView(container) {
   viewsByContainer.delete(container);
   view.generation += 1;
   document.removeEventListener('scroll', view.onScroll, { capture: true });
+  document.removeEventListener('keydown', view.onKey);
   view.resizes.disconnect();
   clearTimeout(view.restTimer);
   reachTarget(view);

@@ -375,3 +375,36 @@ test('a very long document draws its far part only as the reader or find comes t
     });
   }
 });
+
+test('End lands at the end of a long document whose far part is denser than its first screen, and Home at its top', async (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-end-'));
+  const app = await startQuillmere();
+  t.after(async () => {
+    await app.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+  // Short paragraphs first, then long code lines: the heights estimated from the first screen
+  // are wrong for the far part, and drawing it moves the end.
+  const words = Array.from({ length: 3000 }, (_, index) => `Line ${index}.`).join('\n\n');
+  const code = Array.from({ length: 600 }, (_, index) => `\`\`\`\n${'x = 1;\n'.repeat(40)}\`\`\`\n\n## Part ${index}`).join('\n\n');
+  const file = writeDocument(`# Start\n\n${words}\n\n${code}\n\n## The last heading\n`, { name: 'end.md', folder });
+  const result = await inPage(app.driver, `
+    const { loadMarkdownFile } = await import('/main.js');
+    await loadMarkdownFile(args[0]);
+    const viewer = document.getElementById('velloquin');
+    const inSight = (text) => [...document.querySelectorAll('#markdown-content h1, #markdown-content h2')]
+      .some((heading) => heading.textContent === text && heading.getBoundingClientRect().bottom <= viewer.getBoundingClientRect().bottom
+        && heading.getBoundingClientRect().top >= viewer.getBoundingClientRect().top);
+    const press = (key) => document.body.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+    const waitFor = async (accept) => {
+      for (let waited = 0; !accept() && waited < 15000; waited += 50) await new Promise((resolve) => setTimeout(resolve, 50));
+      return accept();
+    };
+    press('End');
+    const atEnd = await waitFor(() => inSight('The last heading')
+      && viewer.scrollTop >= viewer.scrollHeight - viewer.clientHeight - 1);
+    press('Home');
+    const atTop = await waitFor(() => viewer.scrollTop === 0 && inSight('Start'));
+    return { atEnd, atTop };`, file);
+  assert.deepEqual(result.value, { atEnd: true, atTop: true });
+});
