@@ -351,6 +351,13 @@ async function large() {
       await gap();
 
       current = 'keystroke to preview';
+      // Typed where the preview shows, as in the preview section.
+      await run(driver, `const editor = document.getElementById('editor-textarea');
+        const caret = editor.value.indexOf('\\n\\n', 200);
+        editor.focus();
+        editor.setSelectionRange(caret, caret);
+        document.querySelector('.editor-preview-scroll').scrollTop = 0;
+        await (await import('/main.js')).whenEditorPreviewDrawn();`);
       await run(driver, ARM_ADDED_PREVIEW_TIMER);
       await driver.findElement({ id: 'editor-textarea' }).sendKeys('Q');
       let previewMs = null;
