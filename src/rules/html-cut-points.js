@@ -21,6 +21,14 @@ const CONTAINERS = new Set([
   'dfn', 'time', 'article', 'aside', 'header', 'footer', 'nav', 'main', 'address', 'picture',
 ]);
 const VOIDS = new Set(['br', 'hr', 'img', 'input', 'wbr', 'source']);
+// Start tags that close an open paragraph first: READMEs often write "<p>" where "</p>" was
+// meant. Only a paragraph that is the innermost open element is followed here; a deeper one
+// may close elements that the parser carries on (formatting), so it leaves the state unknown.
+const CLOSE_PARAGRAPH = new Set([
+  'address', 'article', 'aside', 'blockquote', 'center', 'details', 'div', 'dl', 'figcaption', 'figure', 'footer',
+  'header', 'main', 'nav', 'ol', 'p', 'section', 'summary', 'ul', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'pre', 'hr',
+]);
+const HEADINGS = new Set(['h1', 'h2', 'h3', 'h4', 'h5', 'h6']);
 
 const SPACE = '[\\t\\n\\f\\r ]';
 // A tag as the tokenizer reads it when it is well formed: an ASCII name (which the tokenizer
@@ -71,7 +79,23 @@ export function cutPointScanner(html, from) {
     position = TAG.lastIndex;
     markupEnd = position;
     isInBody = true;
-    if (tag[1]) return open.at(-1) === name && Boolean(open.pop());
+    if (tag[1]) {
+      // With no paragraph open, "</p>" stands for an empty one.
+      if (name === 'p' && !open.includes('p')) return true;
+      return open.at(-1) === name && Boolean(open.pop());
+    }
+    if (CLOSE_PARAGRAPH.has(name) && open.includes('p')) {
+      if (open.at(-1) !== 'p') return false;
+      open.pop();
+      // A heading inside a heading closes it, which a paragraph between them hid.
+      if (HEADINGS.has(name) && HEADINGS.has(open.at(-1))) return false;
+    }
+    // A link inside a link closes the outer one, which the parser does by itself only when
+    // nothing is open inside the outer link.
+    if (name === 'a' && open.includes('a')) {
+      if (open.at(-1) !== 'a') return false;
+      open.pop();
+    }
     if (VOIDS.has(name)) return true;
     if (!CONTAINERS.has(name)) return false;
     open.push(name);

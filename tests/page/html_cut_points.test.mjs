@@ -46,6 +46,11 @@ test('places to cut: before top-level start tags, and none once the parser state
     { name: 'a tag name that lower-cases to another outside ASCII', html: '<p>x</p><mar\u212a>y</mark><p>z</p>', cuts: [] },
     { name: 'a quote inside an attribute name', html: '<p>x</p><p a"b>y</p><p>z</p>', cuts: [] },
     { name: 'nothing but text', html: 'just text', cuts: [] },
+    { name: 'paragraphs closed by the next start tag', html: '<p>a\n<p>b\n<div>c</div></p>\n<p>d</p>', cuts: ['\n<p>d'] },
+    { name: 'a paragraph closed under an open formatting element', html: '<p><b>a<div>b</div></p><p>c</p>', cuts: [] },
+    { name: 'a link left open before the next link', html: '<p><a href=x>a<a href=y>b</a></p><p>c</p>', cuts: ['<p>c'] },
+    { name: 'a link left open under an open element', html: '<a href=x><b>a<a href=y>b</a></a><p>c</p>', cuts: [] },
+    { name: 'a heading that closes a paragraph in a heading', html: '<h2><p>a<h3>b</h3><p>c</p>', cuts: [] },
   ];
   for (const { name, html, cuts } of cases) {
     const points = cutPoints(html);
@@ -96,6 +101,11 @@ function generatedDocument(pick, withOdd) {
     }
     if (kind === 4) return `<b><p>${inline(0)}</p></b>\n<table><b>fostered</b><tr><td>c</td></tr></table>\n`;
     if (kind === 5) return `<!-- note -->\n<a href="#x"><a href="#y">${inline(0)}</a></a>\n`;
+    // Paragraphs that READMEs leave to the parser to close: by a block's start tag, or "<p>"
+    // where "</p>" was meant, the stray "</p>" after them standing for an empty one.
+    if (kind === 6 && pick(2) === 0) return `<p align="center">\n${inline(0)}\n<p>\n<p>${inline(0)}</p>\n`;
+    if (kind === 6 && pick(3) === 0) return `<p><a href="#x">${text()}<a href="#y">${inline(0)}</a></p>\n`;
+    if (kind === 6) return `<p>${inline(0)}<${BLOCKS[pick(BLOCKS.length)]}>${inline(0)}${pick(2) ? '' : '<h3>h</h3>'}</p>\n`;
     if (kind === 7) return ODD[pick(ODD.length)];
     return `<p>${inline(0)}</p>\n`;
   };
