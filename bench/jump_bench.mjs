@@ -1,17 +1,20 @@
 // Jumping to the end of a long document right after its first screen, in the reading view and
-// in the editor's live preview, at 1 MiB and 10 MiB (sections of text, lists, tables and code):
-//   range  the scroll range at the first screen as a share of the range once the whole
-//          document is drawn (the scroll bar's thumb is only right when this is near 100%);
+// in the editor's live preview, at 1 MiB and 10 MiB, for two documents: sections of text,
+// lists, tables and code, alike from start to end; and the READMEs under node_modules, whose
+// first screen is prose and whose far parts hold much coloured code:
+//   range  the scroll range at the first screen as a share of the real range, taken once the
+//          view has been swept from top to bottom so that every block has been drawn and
+//          measured (the scroll bar's thumb is only right when this is near 100%);
 //   End    one press of the End key to the first frame in which the last heading is in view (or,
 //          in a pane shorter than the last section, that section's end below its heading);
 //   drag   scrollTop set to the bottom once, as a drag of the scroll bar to its end does, to
 //          the same frame.
 // A jump whose heading is not in view after BENCH_JUMP_LIMIT_S seconds (20) counts as not
 // reached; for it the bench gives where the view stood then, as a share of the final range.
-// The final range is taken once for each view and size, after the last run: once the page says
-// the document is drawn, the view is held at the bottom (a reader holding End) until the last
-// heading is in view and the range has held for a second (or ten seconds have passed since),
-// at most BENCH_HOLD_LIMIT_S (300).
+// After the last run of each view and document, once the page says the document is drawn, the
+// view is held at the bottom (a reader holding End) until the last heading is in view and the
+// range has held for a second (or ten seconds have passed since), at most BENCH_HOLD_LIMIT_S
+// (300); then swept for the real range.
 // Medians of several runs; each run opens the document afresh.
 //
 //   xvfb-run -a node bench/jump_bench.mjs [runs, default 3] [sizes in MiB, default 1,10]
@@ -23,6 +26,7 @@ import path from 'node:path';
 import { Key } from 'selenium-webdriver';
 
 import { inPage, startQuillmere } from '../tests/e2e/harness.mjs';
+import { writeReadmeDocument } from './readme-document.mjs';
 import { writeSectionedDocument } from './sectioned-document.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
@@ -131,6 +135,21 @@ const HOLD_AT_END = `${VIEW}
     if (now - start > limitMs) return { range: last, heldMs: null };
   }`;
 
+// From the top down, a few screens at a time, each step drawn before the next, until the
+// bottom: every block is then measured, and the range is the real one.
+const SWEEP = `${VIEW}
+  const [, inEditor] = args;
+  const main = await import('/main.js');
+  const drawn = () => (inEditor ? main.whenEditorPreviewDrawn() : main.whenReadingViewDrawn());
+  scroller.scrollTop = 0;
+  for (let last = -1; last !== scroller.scrollTop;) {
+    last = scroller.scrollTop;
+    scroller.scrollTop = last + 4 * scroller.clientHeight;
+    await frame();
+    await drawn();
+  }
+  return range();`;
+
 async function run(driver, body, ...args) {
   const result = await inPage(driver, body, ...args);
   if ('rejected' in result) throw new Error(`in the page: ${String(result.rejected?.message ?? result.rejected)}`);
@@ -150,7 +169,7 @@ async function jumpOnce(driver, view, doc, kind) {
     await clickInto(driver, view.scroller);
     await driver.actions().keyDown(Key.END).keyUp(Key.END).perform();
   }
-  const jump = await run(driver, FOLLOW_JUMP, view, kind, `Section ${doc.sections}`, limitMs);
+  const jump = await run(driver, FOLLOW_JUMP, view, kind, doc.lastHeading, limitMs);
   if (!jump.moved) throw new Error(`${kind} did not move the ${view.label}`);
   // The next run starts only when this one's drawing is done.
   await run(driver, 'await window.benchJump.drawn;');
@@ -176,20 +195,28 @@ async function main() {
   await app.driver.manage().setTimeouts({ script: 1800000 });
   try {
     for (const mebibytes of sizes) {
-      const doc = writeSectionedDocument(folder, mebibytes * 1024 * 1024);
-      for (const view of Object.values(VIEWS)) {
-        const results = { End: [], drag: [] };
-        for (let index = 0; index < runs; index += 1)
-          for (const kind of Object.keys(results)) results[kind].push(await jumpOnce(app.driver, view, doc, kind));
-        const held = await run(app.driver, HOLD_AT_END, view, `Section ${doc.sections}`, holdLimitMs);
-        const firstRange = median([...results.End, ...results.drag].map((r) => r.firstRange));
-        console.log(`${mebibytes} MiB, ${view.label}: ${fs.statSync(doc.file).size} bytes, ${doc.sections} sections; median of ${runs} runs`);
-        console.log(`  scroll range at the first screen ${((firstRange / held.range) * 100).toFixed(1)}% of the final range `
-          + `(${firstRange.toFixed(0)} of ${held.range.toFixed(0)} px)`);
-        console.log(`  End key to the last heading in view: ${describeJumps(results.End, held.range)}`);
-        console.log(`  scroll bar dragged to the end, to the last heading in view: ${describeJumps(results.drag, held.range)}`);
-        console.log(`  held at the bottom once drawn, the last heading came in view after `
-          + `${held.heldMs === null ? `more than ${holdLimitMs / 1000} s` : `${(held.heldMs / 1000).toFixed(1)} s`}`);
+      const bytes = mebibytes * 1024 * 1024;
+      const sectioned = writeSectionedDocument(folder, bytes);
+      const docs = {
+        sections: { ...sectioned, lastHeading: `Section ${sectioned.sections}` },
+        READMEs: writeReadmeDocument(folder, bytes),
+      };
+      for (const [name, doc] of Object.entries(docs)) {
+        for (const view of Object.values(VIEWS)) {
+          const results = { End: [], drag: [] };
+          for (let index = 0; index < runs; index += 1)
+            for (const kind of Object.keys(results)) results[kind].push(await jumpOnce(app.driver, view, doc, kind));
+          const held = await run(app.driver, HOLD_AT_END, view, doc.lastHeading, holdLimitMs);
+          const finalRange = await run(app.driver, SWEEP, view, view === VIEWS.preview);
+          const firstRange = median([...results.End, ...results.drag].map((r) => r.firstRange));
+          console.log(`${mebibytes} MiB of ${name}, ${view.label}: ${fs.statSync(doc.file).size} bytes; median of ${runs} runs`);
+          console.log(`  scroll range at the first screen ${((firstRange / finalRange) * 100).toFixed(1)}% of the real range `
+            + `(${firstRange.toFixed(0)} of ${finalRange.toFixed(0)} px; held at the end, ${held.range.toFixed(0)} px)`);
+          console.log(`  End key to the last heading in view: ${describeJumps(results.End, finalRange)}`);
+          console.log(`  scroll bar dragged to the end, to the last heading in view: ${describeJumps(results.drag, finalRange)}`);
+          console.log(`  held at the bottom once drawn, the last heading came in view after `
+            + `${held.heldMs === null ? `more than ${holdLimitMs / 1000} s` : `${(held.heldMs / 1000).toFixed(1)} s`}`);
+        }
       }
     }
   } finally {

@@ -5,9 +5,9 @@ import {
   callHostCommand, chooseSavePath, exportButtonGroup, loadLocalScript, markdownContent,
   messageOf, scriptGlobal, showMessage, textElement,
 } from '/shell/page-shell.js';
-import { documentMarkup, drawWholeDocument } from '/document-view/document-view.js';
+import { documentMarkup, holdWholeDocument } from '/document-view/document-view.js';
 import { putBackStaleSearchMarks } from '/areas/find.js';
-import { renderedHtml, whenReadingViewDrawn } from '/areas/reading-view.js';
+import { hasDecorationWork, renderedHtml, whenReadingViewDrawn } from '/areas/reading-view.js';
 import { currentZoomLevel, updateZoomLevel } from '/areas/zoom.js';
 
 // ===================================================================================
@@ -96,10 +96,17 @@ async function exportHtml() {
       filters: [{ name: 'HTML', extensions: ['html'] }],
     });
     if (!filePath) return;
-    // The view as rendered: diagrams, colouring and image notices, never unsaved edits.
+    // The view as rendered: diagrams, colouring and image notices, never unsaved edits. Blocks
+    // far from sight with code or diagrams are drawn for it, for their decoration.
     await whenReadingViewDrawn();
-    putBackStaleSearchMarks();
-    const content = markdownContent ? documentMarkup(markdownContent) : documentState.markdownContent;
+    const release = await holdWholeDocument(markdownContent, { only: hasDecorationWork });
+    let content;
+    try {
+      putBackStaleSearchMarks();
+      content = documentMarkup(markdownContent);
+    } finally {
+      release();
+    }
     await callHostCommand('export_html_file', { filePath, htmlContent: generateSelfContainedHtml(content, documentState.title) });
     showMessage('HTML 已成功导出到：' + filePath);
   } catch (error) {
@@ -137,7 +144,7 @@ async function printToPdf() {
   }
   // Paper gets the whole document, also while a long one is still drawing.
   await whenReadingViewDrawn();
-  await drawWholeDocument(markdownContent);
+  const release = await holdWholeDocument(markdownContent);
   putBackStaleSearchMarks();
   const zoomBeforePrint = currentZoomLevel;
   // Held, not looked up by its id again, which a document's element may carry too.
@@ -153,6 +160,7 @@ async function printToPdf() {
   } finally {
     // Also after a failed print, so that the reader gets the zoom back.
     setTimeout(() => {
+      release();
       printStyles?.remove();
       if (zoomBeforePrint !== 100) updateZoomLevel(zoomBeforePrint);
     }, PRINT_SETTLE_MS);

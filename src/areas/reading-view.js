@@ -36,6 +36,11 @@ function diagramBlocksIn(root) {
   return blocks;
 }
 
+// Whether drawing the nodes would decorate them: code to colour, diagrams.
+export function hasDecorationWork(root) {
+  return codeBlocksIn(root).length > 0 || diagramBlocksIn(root).length > 0;
+}
+
 // What a load adds to the drawn blocks as they come into the page: image notices and diagrams
 // the first time, code colouring each time a block still uncoloured comes (in the page for the
 // first screen, by a worker past it), in the time between slices.

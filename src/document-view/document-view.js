@@ -1,3 +1,4 @@
+import { heightUnits, unitsPerCharacter } from '/rules/block-heights.js';
 import { MAX_DECLARED_BLOCK_LENGTH } from '/rules/code-colouring-limits.js';
 import {
   blockCutter, chunkCollector, chunkMatcher, codeBlockParts, commonPrefixLength, commonSuffixLength,
@@ -14,7 +15,7 @@ import {
 
 // The host's HTML is cut, by a scan of its text, into blocks of whole top-level elements
 // (preview-blocks.js), and every block has a box in the view at once: its measured height once
-// it has been drawn, until then a height estimated from its length. So the scroll range is
+// it has been drawn, until then a height estimated from what it holds (block-heights.js). So the scroll range is
 // about right from the first screen, and a jump anywhere lands where it aims. Only the blocks
 // within a few screens of sight are drawn: parsed and sanitised in a document that loads and
 // runs nothing, then moved into their boxes. A block far from sight gives back its layout: its
@@ -27,10 +28,10 @@ const NEAR_SCREENS = 2;
 // Moving scrollTop stops a smooth scroll (the End key's, a find's glide) where it stands, so
 // blocks above the one in sight, whose heights would move it, wait until scrolling has rested.
 const SCROLL_REST_MS = 150;
-// Until a block has been measured, each UTF-16 unit of HTML counts for this many pixels; the
+// Until a block has been measured, each unit of its weight counts for this many pixels; the
 // blocks not measured yet are estimated again once what has been measured differs by more
 // than a tenth.
-const FIRST_PIXELS_PER_UNIT = 0.4;
+const FIRST_PIXELS_PER_UNIT = 0.35;
 const ESTIMATE_TOLERANCE = 0.1;
 const BLOCK_CLASS = 'content-block';
 
@@ -69,6 +70,7 @@ function newBlock(view, html, start, end, piece = null) {
     html, start, end, piece, box, holder: null, markup: null, drawn: false, decorated: false, place: null,
   };
   view.blockOfBox.set(box, block);
+  block.units = heightUnits(html);
   setEstimate(view, block);
   return block;
 }
@@ -78,7 +80,7 @@ function keyOf(block) {
 }
 
 function setEstimate(view, block) {
-  block.box.style.height = `${Math.round(block.html.length * view.pixelsPerUnit)}px`;
+  block.box.style.height = `${Math.round(block.units * view.pixelsPerUnit)}px`;
 }
 
 // The blocks of the HTML from `start` to `end`: one, or the pieces of a long code block.
@@ -177,11 +179,11 @@ function learnHeights(view, scale) {
     if (!block.drawn) continue;
     block.place = placeOf(view, block.box, scale);
     view.measuredHeight += block.place.height + block.place.marginTop;
-    view.measuredLength += block.html.length;
+    view.measuredUnits += block.units;
   }
   view.newlyDrawn = [];
-  if (view.measuredLength === 0) return;
-  view.pixelsPerUnit = view.measuredHeight / view.measuredLength;
+  if (view.measuredUnits === 0) return;
+  view.pixelsPerUnit = view.measuredHeight / view.measuredUnits;
   if (Math.abs(view.pixelsPerUnit / view.estimatedWith - 1) <= ESTIMATE_TOLERANCE) return;
   view.estimatedWith = view.pixelsPerUnit;
   for (const block of view.blocks) if (!block.place && !block.drawn) setEstimate(view, block);
@@ -235,6 +237,15 @@ function isAtEnd(scroller) {
   return scroller.scrollTop > 0 && scroller.scrollTop >= scroller.scrollHeight - scroller.clientHeight - 1;
 }
 
+// Keeps a reader at the end there. The scroll event of this move comes a frame later, when
+// blocks cut or estimated again meanwhile may have lengthened the view: that event must not
+// take the reader for one who scrolled up.
+function keepAtEnd(view) {
+  view.isAtEnd = true;
+  view.scroller.scrollTop = view.scroller.scrollHeight;
+  view.endScrollTop = view.scroller.scrollTop;
+}
+
 // Draws the blocks near sight that are not drawn, until the slice is over, and gives back the
 // layout of drawn blocks far from sight; keeps the anchor (or the end, for a reader there) in
 // place. True while blocks near sight are still to be drawn.
@@ -252,7 +263,7 @@ function settle(view) {
   if (view.pinned) isNear.add(view.pinned);
   const far = [];
   for (const block of view.drawnBlocks) {
-    if (isNear.has(block)) continue;
+    if (isNear.has(block) || view.isHeldWhole) continue;
     // A block of no height stays: its elements' margins collapse through it, which a box of
     // no height cannot keep.
     const place = placeOf(view, block.box, scale);
@@ -280,15 +291,13 @@ function settle(view) {
   }
   if (view.newlyDrawn.length > 0) {
     learnHeights(view, scale);
-    // A reader at the end stays there; one scrolling is left alone, since only blocks from
-    // the anchor on were drawn.
-    if (view.isAtEnd) {
-      view.scroller.scrollTop = view.scroller.scrollHeight;
-    } else if (anchor && isResting) {
+    // One scrolling is left alone, since only blocks from the anchor on were drawn.
+    if (anchor && isResting && !view.isAtEnd) {
       const moved = anchor.box.getBoundingClientRect().top - anchor.top;
       if (Math.abs(moved) >= 1) view.scroller.scrollTop += moved;
     }
   }
+  if (view.isAtEnd) keepAtEnd(view);
   return left;
 }
 
@@ -324,6 +333,8 @@ async function work(view, generation) {
       if (!isCurrent()) return false;
     }
     const decorating = view.decoration?.workUntil(sliceDeadline()) ?? false;
+    // Diagrams and colours change the heights of blocks already drawn.
+    if (view.isAtEnd) keepAtEnd(view);
     if (!view.hasFirstScreen && !view.sightPending && (!view.cutting || cutPastSight(view))) {
       view.hasFirstScreen = true;
       view.reachFirstScreen();
@@ -523,7 +534,7 @@ function setRestEstimate(view) {
   const { cutting } = view;
   const cut = cutting.start + (cutting.parsing?.source.parsedLength() ?? 0);
   const left = cutting.at < cutting.old.length ? 0 : cutting.html.length - cut;
-  view.rest.style.height = `${Math.round(left * view.pixelsPerUnit)}px`;
+  view.rest.style.height = `${Math.round(left * cutting.unitsPerCharacter * view.pixelsPerUnit)}px`;
   view.blocks = [...cutting.kept, ...cutting.next, ...cutting.old.slice(cutting.at)];
 }
 
@@ -575,11 +586,13 @@ function newView(container, options) {
     previousLength: 0,
     lastScrollAt: -Infinity,
     isAtEnd: false,
+    endScrollTop: -1,
+    isHeldWhole: false,
     restTimer: 0,
     pixelsPerUnit: FIRST_PIXELS_PER_UNIT,
     estimatedWith: FIRST_PIXELS_PER_UNIT,
     measuredHeight: 0,
-    measuredLength: 0,
+    measuredUnits: 0,
     rest: document.createElement('div'),
     cutting: null,
     generation: 0,
@@ -597,7 +610,8 @@ function newView(container, options) {
     if (event?.type === 'scroll' && !event.target.contains?.(container)) return;
     if (event?.type === 'scroll') {
       view.lastScrollAt = performance.now();
-      view.isAtEnd = isAtEnd(view.scroller);
+      if (view.scroller.scrollTop === view.endScrollTop) view.endScrollTop = -1;
+      else view.isAtEnd = isAtEnd(view.scroller);
     }
     if (frame) return;
     frame = requestAnimationFrame(() => {
@@ -627,7 +641,12 @@ function jumpByKey(view, event) {
   if (!inView || target.isContentEditable || target.closest?.('input, textarea, select')) return;
   if (!isShown(view)) return;
   event.preventDefault();
-  view.scroller.scrollTop = event.key === 'End' ? view.scroller.scrollHeight : 0;
+  if (event.key === 'End') {
+    keepAtEnd(view);
+  } else {
+    view.isAtEnd = false;
+    view.scroller.scrollTop = 0;
+  }
 }
 
 function dropView(container) {
@@ -685,6 +704,8 @@ export function drawDocument(container, html, { replace = true, keepsFarNodes = 
     next: [],
     fresh: [],
     parsing: null,
+    // The weight of what is still to cut, for the height of the box that stands for it.
+    unitsPerCharacter: unitsPerCharacter(html, reuse.start),
   };
   container.append(view.rest);
   setRestEstimate(view);
@@ -744,18 +765,26 @@ export function boxInPage(node) {
   return boxOfHolder.get(root) ?? null;
 }
 
-// Draws every block, for paper, which shows the whole document.
-export async function drawWholeDocument(container) {
+// Draws every block (or those whose nodes `only` accepts) and keeps them drawn until the
+// function it gives is called, once their decoration (colours, diagrams) is done: for paper,
+// which shows the whole document, and for the HTML export, which copies it as decorated.
+export async function holdWholeDocument(container, { only = () => true } = {}) {
   await whenDrawn(container);
   const view = viewsByContainer.get(container);
-  if (!view) return;
+  if (!view) return () => {};
+  view.isHeldWhole = true;
   for (const block of view.blocks) {
-    if (block.drawn) continue;
+    if (block.drawn || !only(parkedHolder(block))) continue;
     drawBlock(view, block);
     view.drawnBlocks.add(block);
   }
   learnHeights(view, scaleOf(container));
-  run(view);
+  await run(view);
+  return () => {
+    if (viewsByContainer.get(container) !== view || !view.isHeldWhole) return;
+    view.isHeldWhole = false;
+    run(view);
+  };
 }
 
 // Draws the block holding `node` at once if it is waiting out of the page, before anything

@@ -376,7 +376,7 @@ test('a very long document draws its far part only as the reader or find comes t
   }
 });
 
-test('End lands at the end of a long document whose far part is denser than its first screen, and Home at its top', async (t) => {
+test('End lands at the end of a long document whose far part is denser than its first screen and stays there, Home at its top, and a zoom draws what it brings in sight', async (t) => {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-end-'));
   const app = await startQuillmere();
   t.after(async () => {
@@ -400,11 +400,83 @@ test('End lands at the end of a long document whose far part is denser than its 
       for (let waited = 0; !accept() && waited < 15000; waited += 50) await new Promise((resolve) => setTimeout(resolve, 50));
       return accept();
     };
+    const isAtEnd = () => viewer.scrollTop >= viewer.scrollHeight - viewer.clientHeight - 1;
     press('End');
-    const atEnd = await waitFor(() => inSight('The last heading')
-      && viewer.scrollTop >= viewer.scrollHeight - viewer.clientHeight - 1);
+    const atEnd = await waitFor(() => inSight('The last heading') && isAtEnd());
     press('Home');
     const atTop = await waitFor(() => viewer.scrollTop === 0 && inSight('Start'));
-    return { atEnd, atTop };`, file);
-  assert.deepEqual(result.value, { atEnd: true, atTop: true });
+    // Blocks estimated again between the jump and its scroll event lengthen the view: the
+    // reader pressed End and stays at the end.
+    press('End');
+    const estimated = [...document.querySelectorAll('#markdown-content > .content-block')]
+      .find((box) => box.childNodes.length === 0 && box.getBoundingClientRect().bottom < viewer.getBoundingClientRect().top);
+    estimated.style.height = \`\${estimated.offsetHeight + 20000}px\`;
+    const stillAtEnd = await waitFor(() => inSight('The last heading') && isAtEnd());
+    // Zoomed out in the middle, the same scroll position shows a part twice as far down, which
+    // is drawn without a scroll.
+    const blocksInSight = () => [...document.querySelectorAll('#markdown-content > .content-block')].filter((box) => {
+      const rect = box.getBoundingClientRect();
+      return rect.height > 0 && rect.top < viewer.getBoundingClientRect().bottom && rect.bottom > viewer.getBoundingClientRect().top;
+    });
+    const drawnInSight = () => blocksInSight().every((box) => box.childNodes.length > 0);
+    viewer.scrollTop = viewer.scrollHeight / 3;
+    await waitFor(drawnInSight);
+    for (let step = 0; step < 5; step += 1) document.getElementById('zoom-out-btn').click();
+    const zoomedDrawn = await waitFor(drawnInSight);
+    document.getElementById('zoom-reset-btn').click();
+    return { atEnd, atTop, stillAtEnd, zoomedDrawn };`, file);
+  assert.deepEqual(result.value, { atEnd: true, atTop: true, stillAtEnd: true, zoomedDrawn: true });
+});
+
+test('print and the HTML export show a long document whole, its far code coloured and its far diagram drawn', async (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-whole-'));
+  const app = await startQuillmere();
+  t.after(async () => {
+    await app.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+  await app.driver.manage().setTimeouts({ script: 120000 });
+  // A block with no language is coloured by the page, never by the host.
+  const words = Array.from({ length: 3000 }, (_, index) => `Line ${index} of the report.`).join('\n\n');
+  const far = '```\nfunction farAway(value) {\n  return value * 2;\n}\n```\n\n```mermaid\ngraph TD\n  Far --> Away\n```\n';
+  const file = writeDocument(`# Start\n\n${words}\n\n${far}\nThe last line.\n`, { name: 'whole.md', folder });
+  const printed = await inPage(app.driver, `
+    const { loadMarkdownFile, whenReadingViewDrawn } = await import('/main.js');
+    await loadMarkdownFile(args[0]);
+    await whenReadingViewDrawn();
+    const content = document.getElementById('markdown-content');
+    const state = () => ({
+      emptyBoxes: [...content.querySelectorAll(':scope > .content-block')].filter((box) => box.childNodes.length === 0).length,
+      diagrams: content.querySelectorAll('.mermaid-diagram-container svg').length,
+      coloured: [...content.querySelectorAll('pre code.hljs')].some((code) => code.textContent.includes('farAway')),
+    });
+    const before = state();
+    const onPaper = new Promise((resolve) => { window.print = () => resolve(state()); });
+    document.getElementById('print-pdf-btn').click();
+    const paper = await onPaper;
+    // A second later the far part gives its layout back.
+    const waitFor = async (accept) => {
+      for (let waited = 0; !accept() && waited < 15000; waited += 50) await new Promise((resolve) => setTimeout(resolve, 50));
+      return accept();
+    };
+    const givenBack = await waitFor(() => state().emptyBoxes > 0);
+    return { before, paper, givenBack };`, file);
+  const { before, paper, givenBack } = printed.value;
+  assert.ok(before.emptyBoxes > 0 && before.diagrams === 0, `the far part waits out of the page: ${JSON.stringify(before)}`);
+  assert.deepEqual(paper, { emptyBoxes: 0, diagrams: 1, coloured: true });
+  assert.equal(givenBack, true);
+
+  // The export after a new load, where nothing far has been drawn yet.
+  await inPage(app.driver, `
+    const { loadMarkdownFile, whenReadingViewDrawn } = await import('/main.js');
+    await loadMarkdownFile(args[0], { skipDirtyPrompt: true });
+    await whenReadingViewDrawn();`, file);
+  const target = path.join(folder, 'whole.html');
+  await saveThroughDialog(() => app.driver.findElement(By.id('export-main-btn')).click(), target);
+  const exported = fs.readFileSync(target, 'utf8');
+  fs.writeFileSync('/tmp/whole-export.html', exported);
+  const farCode = exported.slice(exported.lastIndexOf('<pre', exported.indexOf('farAway')), exported.indexOf('farAway'));
+  assert.ok(/class="[^"]*hljs/.test(farCode), `the far block coloured: ${farCode}`);
+  assert.ok(/class="mermaid-diagram-container"[^]*?<svg/.test(exported), 'the far diagram drawn');
+  assert.ok(exported.includes('Line 2999 of the report.'));
 });

@@ -1,0 +1,100 @@
+// -- How tall a block of the host's HTML will be, before it is laid out ----------------------
+
+// A block's weight in units that lay out at about the same height whatever the block holds:
+// a unit is a character of wrapped text; a line, however short (a list item, a table row, a
+// line of code, which never wraps), counts as a whole line of them; a block's margins add half
+// a line. The view learns the height of a unit from the blocks it has drawn, so only the weights
+// of text and code against each other matter here. Tags, attributes and the markup of colours
+// weigh nothing, which the length of the HTML, lengthened several times over by a code block's
+// colours, could not tell.
+export const LINE_UNITS = 80;
+const MARGIN_UNITS = LINE_UNITS / 2;
+// A character reference ("&lt;", "&#x27;") is one character: counted as this many units less,
+// without reading it.
+const REFERENCE_UNITS = 4;
+
+// Elements that end a line of text, and those among them with margins around them.
+const LINE_ENDS = new Set([
+  'p', 'li', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'tr', 'dt', 'dd', 'pre', 'blockquote', 'div', 'figcaption',
+  'summary', 'br', 'hr', 'table', 'ul', 'ol', 'dl', 'details', 'section',
+]);
+const WITH_MARGINS = new Set(['p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'pre', 'blockquote', 'table', 'ul', 'ol', 'dl', 'hr']);
+
+const NAME_END = /[^A-Za-z0-9]/g;
+
+// The weight of `html` from `from` to `to`; `inCode` when that starts inside a <pre>.
+export function heightUnits(html, from = 0, to = html.length, inCode = false) {
+  let units = 0;
+  let lineChars = 0;
+  let codeDepth = inCode ? 1 : 0;
+  const endLine = () => {
+    if (lineChars > 0) units += Math.ceil(lineChars / LINE_UNITS) * LINE_UNITS;
+    lineChars = 0;
+  };
+  // The text from `from` to `to`, between tags.
+  const addText = (from, to) => {
+    let references = 0;
+    let visible = false;
+    let lines = 0;
+    // Whether anything shows after the last line feed.
+    let tail = false;
+    for (let at = from; at < to; at += 1) {
+      const code = html.charCodeAt(at);
+      if (code === 0x26) references += 1;
+      if (code === 0x0a) {
+        lines += 1;
+        tail = false;
+      } else if (code !== 0x20 && code !== 0x09 && code !== 0x0d) {
+        visible = true;
+        tail = true;
+      }
+    }
+    if (codeDepth > 0) {
+      // Each line of code is a whole line; the last one may lack its line feed.
+      units += lines * LINE_UNITS;
+      if (lines > 0) lineChars = tail ? 1 : 0;
+      else if (visible) lineChars = 1;
+    } else if (visible) {
+      lineChars += Math.max(1, to - from - REFERENCE_UNITS * references);
+    }
+  };
+  let position = from;
+  while (position < to) {
+    const found = html.indexOf('<', position);
+    const less = found < 0 || found >= to ? -1 : found;
+    const textEnd = less < 0 ? to : less;
+    if (textEnd > position) addText(position, textEnd);
+    if (less < 0) break;
+    const closing = html.charCodeAt(less + 1) === 0x2f;
+    const nameStart = less + (closing ? 2 : 1);
+    NAME_END.lastIndex = nameStart;
+    const nameEnd = Math.min(NAME_END.exec(html)?.index ?? to, to);
+    const tagEnd = html.indexOf('>', nameEnd);
+    position = tagEnd < 0 ? to : tagEnd + 1;
+    const name = html.slice(nameStart, nameEnd).toLowerCase();
+    if (name === 'pre') codeDepth = Math.max(0, codeDepth + (closing ? -1 : 1));
+    if (!LINE_ENDS.has(name)) continue;
+    endLine();
+    if (!closing && WITH_MARGINS.has(name)) units += MARGIN_UNITS;
+  }
+  endLine();
+  return units;
+}
+
+// The weight per character of the HTML from `from` on, read from a few stretches spread over
+// it: the HTML still to cut, which may hold more code or more text than what came first.
+const SAMPLES = 64;
+const SAMPLE_LENGTH = 2048;
+
+export function unitsPerCharacter(html, from) {
+  const length = html.length - from;
+  if (length <= 0) return 0;
+  if (length <= SAMPLES * SAMPLE_LENGTH) return heightUnits(html, from) / length;
+  let units = 0;
+  for (let sample = 0; sample < SAMPLES; sample += 1) {
+    const start = from + Math.floor((sample * (length - SAMPLE_LENGTH)) / (SAMPLES - 1));
+    const inCode = html.lastIndexOf('<pre', start) > html.lastIndexOf('</pre>', start);
+    units += heightUnits(html, start, start + SAMPLE_LENGTH, inCode);
+  }
+  return units / (SAMPLES * SAMPLE_LENGTH);
+}
