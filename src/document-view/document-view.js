@@ -1,12 +1,11 @@
-import { heightUnits, unitsPerCharacter } from '/rules/block-heights.js';
-import { MAX_DECLARED_BLOCK_LENGTH } from '/rules/code-colouring-limits.js';
 import {
-  blockCutter, chunkCollector, chunkMatcher, codeBlockParts, commonPrefixLength, commonSuffixLength,
-} from '/rules/preview-blocks.js';
-import { boundCombiningMarks } from '/document-view/bounded-marks.js';
-import { CODE_PIECE_CLASS, codeBlockPieces } from '/document-view/code-pieces.js';
-import { htmlPieceParser } from '/document-view/html-pieces.js';
-import { escapeHtml, sanitizeInPlace } from '/document-view/sanitiser.js';
+  BLOCK_CLASS, boxHoldingRoot, drawBlock, FIRST_PIXELS_PER_UNIT, isShown, parkedHolder, placeOf, scaleOf, setEstimate,
+  undrawBlock,
+} from '/document-view/blocks.js';
+import {
+  cutPastSight, cutSome, setRestEstimate, startCutting,
+} from '/document-view/cutting.js';
+import { escapeHtml } from '/document-view/sanitiser.js';
 import {
   BACKGROUND, beginSlice, IN_SIGHT, JUMP, nextSlice, sliceDeadline, sliceIsOver,
 } from '/document-view/scheduler.js';
@@ -14,9 +13,10 @@ import {
 // -- One document view for the reading view and the live preview ---------------------
 
 // The host's HTML is cut, by a scan of its text, into blocks of whole top-level elements
-// (preview-blocks.js), and every block has a box in the view at once: its measured height once
-// it has been drawn, until then a height estimated from what it holds (block-heights.js). So the scroll range is
-// about right from the first screen, and a jump anywhere lands where it aims. Only the blocks
+// (cutting.js), and every block has a box in the view at once (blocks.js): its measured height
+// once it has been drawn, until then a height estimated from what it holds (block-heights.js).
+// So the scroll range is about right from the first screen, and a jump anywhere lands where it
+// aims. Only the blocks
 // within a few screens of sight are drawn: parsed and sanitised in a document that loads and
 // runs nothing, then moved into their boxes. A block far from sight gives back its layout: its
 // box keeps the place it had, its content kept as nodes out of the page or as markup.
@@ -28,152 +28,17 @@ const NEAR_SCREENS = 2;
 // Moving scrollTop stops a smooth scroll (the End key's, a find's glide) where it stands, so
 // blocks above the one in sight, whose heights would move it, wait until scrolling has rested.
 const SCROLL_REST_MS = 150;
-// Until a block has been measured, each unit of its weight counts for this many pixels; the
-// blocks not measured yet are estimated again once what has been measured differs by more
+// Blocks not measured yet are estimated again once what has been measured differs by more
 // than a tenth.
-const FIRST_PIXELS_PER_UNIT = 0.35;
 const ESTIMATE_TOLERANCE = 0.1;
-const BLOCK_CLASS = 'content-block';
 
 const viewsByContainer = new Map();
-// The box of the block whose nodes each holder keeps out of the page.
-const boxOfHolder = new WeakMap();
-
-function setHolder(block, holder) {
-  block.holder = holder;
-  boxOfHolder.set(holder, block.box);
-}
 
 function scrollerOf(container) {
   return container.closest('.viewer, .editor-preview-scroll') ?? document.documentElement;
 }
 
-// The container's scale on screen (the reading view's zoom), by which rects differ from layout.
-function scaleOf(container) {
-  const width = container.offsetWidth;
-  return width > 0 ? container.getBoundingClientRect().width / width : 1;
-}
-
-function isShown(view) {
-  return view.scroller.getClientRects().length > 0 && view.container.getClientRects().length > 0;
-}
-
-// -- Blocks ------------------------------------------------------------------------
-
-// `html` is the host's HTML of the block, `start` where it begins in the document, `piece` set
-// for a part of a long code block ('first', 'last', 'middle'). `holder`: the block's sanitised
-// nodes while they are out of the page; `markup`: the same written out.
-function newBlock(view, html, start, end, piece = null) {
-  const box = document.createElement('div');
-  box.className = BLOCK_CLASS;
-  const block = {
-    html, start, end, piece, box, holder: null, markup: null, drawn: false, decorated: false, place: null,
-  };
-  view.blockOfBox.set(box, block);
-  block.units = heightUnits(html);
-  setEstimate(view, block);
-  return block;
-}
-
-function keyOf(block) {
-  return block.piece ? `${block.piece}\u0000${block.html}` : block.html;
-}
-
-function setEstimate(view, block) {
-  block.box.style.height = `${Math.round(block.units * view.pixelsPerUnit)}px`;
-}
-
-// The blocks of the HTML from `start` to `end`: one, or the pieces of a long code block.
-function blocksOf(view, html, start, end) {
-  const text = html.slice(start, end);
-  const parts = codeBlockParts(text, MAX_DECLARED_BLOCK_LENGTH);
-  if (!parts) return [newBlock(view, text, start, end)];
-  return parts.map((part) => newBlock(view, part.html, start, end, part.first ? 'first' : part.last ? 'last' : 'middle'));
-}
-
-const inertDocument = document.implementation.createHTMLDocument('');
-
-// The block's sanitised nodes, in a holder outside the page: parsed as they would be in the
-// whole document (a block begins where the parser holds nothing open), and sanitised where an
-// image's sources are never fetched.
-function parkedHolder(block) {
-  if (block.holder) return block.holder;
-  const holder = inertDocument.createElement('div');
-  if (block.markup !== null) {
-    holder.innerHTML = block.markup;
-    block.markup = null;
-  } else {
-    const source = htmlPieceParser(block.html, { inBody: block.start > 0 });
-    const nodes = [];
-    for (let node = source.next(); node || source.parseMore(); node = source.next()) {
-      if (node) nodes.push(...codeBlockPieces(node));
-    }
-    // The one-piece sanitiser keeps the white space that opens the document.
-    const leading = block.start === 0 ? /^[\t\n\f\r ]+/.exec(block.html)?.[0] : null;
-    if (leading) holder.append(leading);
-    holder.append(...nodes);
-    sanitizeInPlace(holder);
-    if (block.piece) markCodePiece(holder, block.piece);
-    boundCombiningMarks(holder);
-  }
-  setHolder(block, holder);
-  return holder;
-}
-
-function markCodePiece(holder, piece) {
-  const pre = holder.querySelector('pre');
-  if (!pre) return;
-  pre.classList.add(CODE_PIECE_CLASS);
-  if (piece === 'first') pre.classList.add('code-piece-first');
-  if (piece === 'last') pre.classList.add('code-piece-last');
-}
-
-function drawBlock(view, block) {
-  const holder = parkedHolder(block);
-  block.box.removeAttribute('style');
-  block.box.append(...holder.childNodes);
-  block.drawn = true;
-  view.newlyDrawn.push(block);
-  view.toDecorate.push({ box: block.box, first: !block.decorated });
-  block.decorated = true;
-}
-
-// A block's place: its height and the gaps to its neighbours, which hold the margins of its
-// first and last elements as they collapse with the neighbours' ones; in layout pixels.
-function placeOf(view, box, scale) {
-  const rect = box.getBoundingClientRect();
-  let above = box.previousElementSibling?.getBoundingClientRect().bottom;
-  let below = box.nextElementSibling?.getBoundingClientRect().top;
-  if (above === undefined || below === undefined) {
-    const content = view.container.getBoundingClientRect();
-    const padding = getComputedStyle(view.container);
-    above ??= content.top + parseFloat(padding.paddingTop) * scale;
-    below ??= content.bottom - parseFloat(padding.paddingBottom) * scale;
-  }
-  return {
-    height: rect.height / scale,
-    marginTop: (rect.top - above) / scale,
-    marginBottom: (below - rect.bottom) / scale,
-  };
-}
-
-function undrawBlock(view, block, place) {
-  const { box } = block;
-  if (view.keepsFarNodes) {
-    if (!block.holder) setHolder(block, inertDocument.createElement('div'));
-    block.holder.append(...box.childNodes);
-  } else {
-    block.markup = box.innerHTML;
-    block.holder = null;
-    box.replaceChildren();
-  }
-  box.style.height = `${place.height}px`;
-  box.style.marginTop = `${place.marginTop}px`;
-  box.style.marginBottom = `${place.marginBottom}px`;
-  block.drawn = false;
-}
-
-// What newly drawn blocks teach about the height of a unit of HTML.
+// What newly drawn blocks teach about the height of a unit of weight.
 function learnHeights(view, scale) {
   for (const block of view.newlyDrawn) {
     if (!block.drawn) continue;
@@ -323,7 +188,7 @@ async function work(view, generation) {
     // What is near sight first, then cutting with what is left of the slice.
     let moreNear = settle(view);
     if (view.cutting && !sliceIsOver()) {
-      cutSome(view);
+      cutSome(view, NEAR_SCREENS);
       moreNear = settle(view) || moreNear;
     }
     const fresh = view.toDecorate.splice(0);
@@ -351,13 +216,6 @@ async function work(view, generation) {
   return true;
 }
 
-// Whether the blocks cut so far reach `screens` past the bottom of the view.
-function cutPastSight(view, screens = 0) {
-  if (!isShown(view)) return true;
-  const pane = view.scroller.getBoundingClientRect();
-  return view.rest.getBoundingClientRect().top >= pane.bottom + screens * pane.height;
-}
-
 // Runs the view's loop unless it runs already (waking it if it waits for decoration work);
 // gives its promise.
 function run(view) {
@@ -369,202 +227,6 @@ function run(view) {
     view.running = running;
   }
   return view.running;
-}
-
-// -- Cutting the HTML into blocks ----------------------------------------------------
-
-// Cuts blocks until the slice is over, or before the first screen once they reach past sight:
-// each new block goes in before the box that stands for the HTML still to cut, which shrinks by
-// its estimate.
-const BLOCKS_BETWEEN_LOOKS = 8;
-
-function cutSome(view) {
-  const { cutting } = view;
-  if (cutting.parsing) {
-    if (parseSome(view)) finishCutting(view, undefined);
-    else setRestEstimate(view);
-    return;
-  }
-  for (let blocks = 1; !sliceIsOver(); blocks += 1) {
-    if (!view.hasFirstScreen && blocks % BLOCKS_BETWEEN_LOOKS === 0) {
-      setRestEstimate(view);
-      if (cutPastSight(view, NEAR_SCREENS)) return;
-    }
-    const end = cutting.cutter.next();
-    if (end === null) continue;
-    const last = end < 0 || end >= cutting.html.length;
-    const blockEnd = end < 0 ? cutting.html.length : end;
-    if (last && blockEnd - cutting.start > LONGEST_CUT_BLOCK
-      && !codeBlockParts(cutting.html.slice(cutting.start), MAX_DECLARED_BLOCK_LENGTH)) {
-      startParsing(view);
-      return;
-    }
-    if (blockEnd > cutting.start) placeNew(view, blocksOf(view, cutting.html, cutting.start, blockEnd));
-    cutting.start = blockEnd;
-    // The rest as shown, once nothing before it is still to be matched.
-    const resumed = cutting.resumes.get(blockEnd);
-    if (last || (resumed !== undefined && resumed >= cutting.at)) {
-      finishCutting(view, last ? undefined : resumed);
-      return;
-    }
-  }
-  setRestEstimate(view);
-}
-
-// -- HTML the scan cannot cut ---------------------------------------------------------
-
-// Past raw HTML that leaves the parser holding something open (a <style>, a <div> never closed,
-// foreign content, misnested tags), the scan cannot tell where a block may end: the rest of
-// the HTML is parsed a piece at a time instead, as the one-piece sanitiser would parse it, and
-// its top-level nodes are grouped into blocks as they are finished (see `chunkCollector`), each
-// sanitised where it was parsed. So such a document is still drawn a block at a time; an update
-// parses all of that rest again.
-const LONGEST_CUT_BLOCK = 32 * 1024;
-
-function startParsing(view) {
-  const { cutting } = view;
-  cutting.parsing = {
-    source: htmlPieceParser(cutting.html.slice(cutting.start), { inBody: cutting.start > 0 }),
-    collector: chunkCollector(),
-    leading: cutting.start === 0 ? /^[\t\n\f\r ]+/.exec(cutting.html)?.[0] ?? '' : '',
-  };
-}
-
-function rawHtmlOf(node) {
-  return node.nodeType === Node.ELEMENT_NODE ? node.outerHTML : escapeHtml(node.textContent);
-}
-
-function parsedBlock(view, chunk) {
-  const { cutting } = view;
-  const block = newBlock(view, chunk.html, cutting.start, cutting.html.length);
-  const holder = chunk.items[0].ownerDocument.createElement('div');
-  if (cutting.parsing.leading) holder.append(cutting.parsing.leading);
-  cutting.parsing.leading = '';
-  holder.append(...chunk.items);
-  sanitizeInPlace(holder);
-  boundCombiningMarks(holder);
-  setHolder(block, holder);
-  return block;
-}
-
-// Parses until the slice is over; true once all of the rest is in blocks.
-function parseSome(view) {
-  const { source, collector } = view.cutting.parsing;
-  while (!sliceIsOver()) {
-    const node = source.next();
-    if (node) {
-      for (const piece of codeBlockPieces(node)) {
-        const chunk = collector.add(rawHtmlOf(piece), piece);
-        if (chunk) placeNew(view, [parsedBlock(view, chunk)]);
-      }
-    } else if (!source.parseMore()) {
-      const last = collector.finish();
-      if (last) placeNew(view, [parsedBlock(view, last)]);
-      return true;
-    }
-  }
-  return false;
-}
-
-// Puts new blocks in, where the update stands: a run of them replaces the old blocks the
-// matcher passed over, as soon as an old block is met again (see `chunkMatcher`).
-const FRESH_BLOCKS_HELD = 8;
-
-function placeNew(view, blocks) {
-  const { cutting } = view;
-  for (const block of blocks) {
-    const drop = cutting.matcher.take(keyOf(block));
-    if (drop === null) {
-      cutting.fresh.push(block);
-      // Past the last old block, and past a long run of new ones (a change of most of the
-      // text), new blocks go in at once, the old ones they replace leaving at the next match.
-      if (cutting.matcher.rest() === 0 || cutting.fresh.length >= FRESH_BLOCKS_HELD) putFreshIn(view, 0);
-      continue;
-    }
-    putFreshIn(view, drop);
-    const kept = cutting.old[cutting.at];
-    kept.start = block.start;
-    kept.end = block.end;
-    cutting.next.push(kept);
-    cutting.at += 1;
-  }
-}
-
-// Takes out the `drop` old blocks at the update's place and puts the fresh ones in there.
-function putFreshIn(view, drop) {
-  const { cutting } = view;
-  for (const block of cutting.old.slice(cutting.at, cutting.at + drop)) removeBlock(view, block);
-  cutting.at += drop;
-  const following = cutting.old[cutting.at]?.box ?? view.rest;
-  for (const block of cutting.fresh) {
-    view.container.insertBefore(block.box, following);
-    cutting.next.push(block);
-  }
-  cutting.fresh = [];
-}
-
-function removeBlock(view, block) {
-  block.box.remove();
-  view.drawnBlocks.delete(block);
-  view.blockOfBox.delete(block.box);
-  if (view.target === block) reachTarget(view);
-}
-
-function finishCutting(view, resumed) {
-  const { cutting } = view;
-  putFreshIn(view, resumed === undefined ? cutting.old.length - cutting.at : resumed - cutting.at);
-  if (resumed !== undefined) {
-    // Shifted by the change: they begin elsewhere now.
-    const shift = cutting.html.length - view.previousLength;
-    for (const block of cutting.old.slice(resumed)) {
-      block.start += shift;
-      block.end += shift;
-      cutting.next.push(block);
-    }
-  }
-  view.blocks = [...cutting.kept, ...cutting.next];
-  view.cutting = null;
-  view.rest.remove();
-}
-
-// The blocks in the container's order while an update goes on: what it keeps and has put in,
-// then the old blocks it has not reached; the box after them stands for the HTML still to cut
-// while no old block does.
-function setRestEstimate(view) {
-  const { cutting } = view;
-  const cut = cutting.start + (cutting.parsing?.source.parsedLength() ?? 0);
-  const left = cutting.at < cutting.old.length ? 0 : cutting.html.length - cut;
-  view.rest.style.height = `${Math.round(left * cutting.unitsPerCharacter * view.pixelsPerUnit)}px`;
-  view.blocks = [...cutting.kept, ...cutting.next, ...cutting.old.slice(cutting.at)];
-}
-
-// What the new HTML can keep of the blocks shown: those that end before the first change (the
-// cut starting after them), and those that begin past the last change, by where they begin in
-// the new HTML (the cut stopping there).
-function reusableBlocks(view, html, consistentEnd) {
-  const oldHtml = view.html;
-  const canCut = !/<frameset/i.test(html);
-  const prefix = canCut ? commonPrefixLength(oldHtml, html) : 0;
-  const kept = [];
-  let start = 0;
-  // A block ending right at the first change is cut again: what follows its end is new.
-  for (const block of view.blocks) {
-    if (block.end >= prefix || block.end > consistentEnd) break;
-    kept.push(block);
-    start = block.end;
-  }
-  const resumes = new Map();
-  const rest = view.blocks.slice(kept.length);
-  if (canCut && consistentEnd === oldHtml.length) {
-    const suffixStart = oldHtml.length - commonSuffixLength(oldHtml, html, prefix);
-    const shift = html.length - oldHtml.length;
-    for (let index = rest.length - 1; index >= 0; index -= 1) {
-      const block = rest[index];
-      if (block.start < suffixStart || block.start <= start) break;
-      if (!block.piece || block.piece === 'first') resumes.set(block.start + shift, index);
-    }
-  }
-  return { canCut, start, kept, rest, resumes };
 }
 
 // -- Showing a document --------------------------------------------------------------
@@ -677,38 +339,12 @@ export function drawDocument(container, html, { replace = true, keepsFarNodes = 
     viewsByContainer.set(container, view);
     container.replaceChildren();
   }
-  // An update that a later one takes over leaves its blocks matching its HTML up to where it
-  // stood, the old blocks past that still shown.
-  let consistentEnd = view.html.length;
-  if (view.cutting) {
-    consistentEnd = view.cutting.start;
-    view.blocks = [...view.cutting.kept, ...view.cutting.next, ...view.cutting.old.slice(view.cutting.at)];
-  }
   view.generation += 1;
   view.running = null;
   view.decoration = decoration;
   view.hasFirstScreen = false;
   const firstScreen = new Promise((resolve) => { view.reachFirstScreen = resolve; });
-  const reuse = reusableBlocks(view, html, consistentEnd);
-  view.previousLength = view.html.length;
-  view.html = html;
-  view.cutting = {
-    html,
-    start: reuse.start,
-    cutter: reuse.canCut ? blockCutter(html, reuse.start) : { next: () => -1 },
-    kept: reuse.kept,
-    old: reuse.rest,
-    resumes: reuse.resumes,
-    matcher: chunkMatcher(reuse.rest.map(keyOf)),
-    at: 0,
-    next: [],
-    fresh: [],
-    parsing: null,
-    // The weight of what is still to cut, for the height of the box that stands for it.
-    unitsPerCharacter: unitsPerCharacter(html, reuse.start),
-  };
-  container.append(view.rest);
-  setRestEstimate(view);
+  startCutting(view, html);
   const done = run(view);
   return { firstScreen: Promise.race([firstScreen, done]), done };
 }
@@ -762,7 +398,7 @@ export function boxInPage(node) {
   if (node.isConnected) return node;
   let root = node;
   while (root.parentNode) root = root.parentNode;
-  return boxOfHolder.get(root) ?? null;
+  return boxHoldingRoot(root);
 }
 
 // Draws every block (or those whose nodes `only` accepts) and keeps them drawn until the
