@@ -21,6 +21,11 @@ const CONTAINERS = new Set([
   'dfn', 'time', 'article', 'aside', 'header', 'footer', 'nav', 'main', 'address', 'picture',
 ]);
 const VOIDS = new Set(['br', 'hr', 'img', 'input', 'wbr', 'source']);
+// Elements that an end tag of an element around them closes with it, as the parser does with
+// any element that neither formats text nor has rules of its own. Custom elements (a name with
+// a hyphen: "<declaration-value>" in a README's text) are among them.
+const ORDINARY = new Set(['span', 'sup', 'sub', 'kbd', 'samp', 'var', 'del', 'ins', 'mark', 'abbr', 'cite', 'q', 'dfn', 'time']);
+const isOrdinary = (name) => ORDINARY.has(name) || name.includes('-');
 // Start tags that close an open paragraph first: READMEs often write "<p>" where "</p>" was
 // meant. Only a paragraph that is the innermost open element is followed here; a deeper one
 // may close elements that the parser carries on (formatting), so it leaves the state unknown.
@@ -29,6 +34,15 @@ const CLOSE_PARAGRAPH = new Set([
   'header', 'main', 'nav', 'ol', 'p', 'section', 'summary', 'ul', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'pre', 'hr',
 ]);
 const HEADINGS = new Set(['h1', 'h2', 'h3', 'h4', 'h5', 'h6']);
+// Inside an <svg> (badges and logos in READMEs) elements of any name nest until their own end
+// tags, and "/>" closes one, but these start tags break out of it into HTML, and inside these
+// elements start tags are read as HTML's: both are left unknown.
+const SVG_BREAKOUTS = new Set([
+  'b', 'big', 'blockquote', 'body', 'br', 'center', 'code', 'dd', 'div', 'dl', 'dt', 'em', 'embed', 'h1', 'h2', 'h3',
+  'h4', 'h5', 'h6', 'head', 'hr', 'i', 'img', 'li', 'listing', 'menu', 'meta', 'nobr', 'ol', 'p', 'pre', 'ruby', 's',
+  'small', 'span', 'strong', 'strike', 'sub', 'sup', 'table', 'tt', 'u', 'ul', 'var', 'font', 'script',
+]);
+const SVG_HTML_INSIDE = new Set(['foreignobject', 'desc', 'title']);
 
 const SPACE = '[\\t\\n\\f\\r ]';
 // A tag as the tokenizer reads it when it is well formed: an ASCII name (which the tokenizer
@@ -36,7 +50,7 @@ const SPACE = '[\\t\\n\\f\\r ]';
 // Anything looser (another character in the name, a quote or "<" inside an attribute's name or
 // plain value, a stray "/") is read by the tokenizer in ways this does not follow.
 const TAG = new RegExp(
-  `<(/?)([A-Za-z][A-Za-z0-9]*)((?:${SPACE}+[^\\t\\n\\f\\r "'>/=<\`]+`
+  `<(/?)([A-Za-z][A-Za-z0-9-]*)((?:${SPACE}+[^\\t\\n\\f\\r "'>/=<\`]+`
   + `(?:${SPACE}*=${SPACE}*(?:"[^"]*"|'[^']*'|[^\\t\\n\\f\\r "'=<>\`]+))?)*)${SPACE}*/?>`,
   'y',
 );
@@ -66,9 +80,19 @@ export function cutPointScanner(html, from) {
   let isKnown = true;
   // A start tag given out as a place to cut is read on the next call.
   let pendingTag = -1;
+  // How many of the innermost open elements are inside an <svg>, that one included.
+  let inSvg = 0;
   const lose = () => {
     isKnown = false;
     return -1;
+  };
+  // Closes the innermost open `name` and the ordinary elements inside it; false when it is not
+  // open or something else is open inside it.
+  const closeThrough = (name) => {
+    const at = open.lastIndexOf(name);
+    if (at < 0 || !open.slice(at + 1).every(isOrdinary)) return false;
+    open.length = at;
+    return true;
   };
   // Reads the tag at `at`; false when it leaves the state unknown.
   const readTag = (at) => {
@@ -79,26 +103,50 @@ export function cutPointScanner(html, from) {
     position = TAG.lastIndex;
     markupEnd = position;
     isInBody = true;
+    // "/>" ends a tag that closes itself, unless it ends a plain attribute value ("x=1/>").
+    const closesItself = tag[0].endsWith('/>') && !tag[3].endsWith('/');
+    if (inSvg > 0) return readSvgTag(name, Boolean(tag[1]), closesItself);
+    if (name === 'svg' && !tag[1]) {
+      if (!closesItself) {
+        open.push(name);
+        inSvg = 1;
+      }
+      return true;
+    }
     if (tag[1]) {
       // With no paragraph open, "</p>" stands for an empty one.
       if (name === 'p' && !open.includes('p')) return true;
-      return open.at(-1) === name && Boolean(open.pop());
+      return closeThrough(name);
     }
     if (CLOSE_PARAGRAPH.has(name) && open.includes('p')) {
-      if (open.at(-1) !== 'p') return false;
-      open.pop();
+      if (!closeThrough('p')) return false;
       // A heading inside a heading closes it, which a paragraph between them hid.
       if (HEADINGS.has(name) && HEADINGS.has(open.at(-1))) return false;
     }
     // A link inside a link closes the outer one, which the parser does by itself only when
-    // nothing is open inside the outer link.
-    if (name === 'a' && open.includes('a')) {
-      if (open.at(-1) !== 'a') return false;
-      open.pop();
-    }
+    // nothing but ordinary elements is open inside the outer link.
+    if (name === 'a' && open.includes('a') && !closeThrough('a')) return false;
     if (VOIDS.has(name)) return true;
+    if (isOrdinary(name)) {
+      open.push(name);
+      return true;
+    }
     if (!CONTAINERS.has(name)) return false;
     open.push(name);
+    return true;
+  };
+  const readSvgTag = (name, isEnd, closesItself) => {
+    if (isEnd) {
+      if (open.at(-1) !== name) return false;
+      open.pop();
+      inSvg -= 1;
+      return true;
+    }
+    if (SVG_BREAKOUTS.has(name) || SVG_HTML_INSIDE.has(open.at(-1))) return false;
+    if (!closesItself) {
+      open.push(name);
+      inSvg += 1;
+    }
     return true;
   };
   const readComment = (at) => {

@@ -50,6 +50,11 @@ test('places to cut: before top-level start tags, and none once the parser state
     { name: 'a paragraph closed under an open formatting element', html: '<p><b>a<div>b</div></p><p>c</p>', cuts: [] },
     { name: 'a link left open before the next link', html: '<p><a href=x>a<a href=y>b</a></p><p>c</p>', cuts: ['<p>c'] },
     { name: 'a link left open under an open element', html: '<a href=x><b>a<a href=y>b</a></a><p>c</p>', cuts: [] },
+    { name: 'an inline svg', html: '<p>a</p><svg width="9"><g><path d="M0 0"/><rect x=1 /></g><title>t</title></svg><p>b</p>', cuts: ['<svg', '<p>b'] },
+    { name: 'an svg element whose "/>" ends a plain value', html: '<svg><g><rect x=1/></g></svg><p>b</p>', cuts: [] },
+    { name: 'an HTML element breaking out of an svg', html: '<svg><g><p>x</p></g></svg><p>b</p>', cuts: [] },
+    { name: 'custom elements left open, closed by what holds them', html: '<p>a <x-y>b</p>\n<div><s-t><span>c</div><p>d</p>', cuts: ['\n<div>', '<p>d'] },
+    { name: 'a custom element left open under formatting', html: '<p><b>a<x-y>b</p><p>c</p>', cuts: [] },
     { name: 'a heading that closes a paragraph in a heading', html: '<h2><p>a<h3>b</h3><p>c</p>', cuts: [] },
   ];
   for (const { name, html, cuts } of cases) {
@@ -104,6 +109,15 @@ function generatedDocument(pick, withOdd) {
     // Paragraphs that READMEs leave to the parser to close: by a block's start tag, or "<p>"
     // where "</p>" was meant, the stray "</p>" after them standing for an empty one.
     if (kind === 6 && pick(2) === 0) return `<p align="center">\n${inline(0)}\n<p>\n<p>${inline(0)}</p>\n`;
+    if (kind === 6 && pick(4) === 0) {
+      const holder = ['p', 'div', 'span', 'li', 'em', 'a'][pick(6)];
+      return `<${holder}>${text()}<my-tag>${inline(0)}${pick(2) ? '<x-y>' : ''}${text()}</${holder}>\n`;
+    }
+    if (kind === 6 && pick(4) === 0) {
+      const inside = ['<path d="M0 0"/>', '<rect x=1/>', '<rect x=1 />', '<g>', '</g>', '<title>t</title>', '<desc><b>d</b></desc>',
+        '<foreignObject><p>f</p></foreignObject>', '<p>', '<linearGradient id=g></linearGradient>', 'text', '<!-- c -->', '<svg>', '</svg>'];
+      return `<svg viewBox="0 0 9 9">${Array.from({ length: 1 + pick(4) }, () => inside[pick(inside.length)]).join('')}</svg>\n`;
+    }
     if (kind === 6 && pick(3) === 0) return `<p><a href="#x">${text()}<a href="#y">${inline(0)}</a></p>\n`;
     if (kind === 6) return `<p>${inline(0)}<${BLOCKS[pick(BLOCKS.length)]}>${inline(0)}${pick(2) ? '' : '<h3>h</h3>'}</p>\n`;
     if (kind === 7) return ODD[pick(ODD.length)];
