@@ -304,8 +304,12 @@ std::optional<Theme::Match> Theme::match(const ScopeNode& scope) const {
 
 Style Theme::style_for(const ScopePath& scopes) const {
   if (!scopes) return defaults_;
-  Style style = style_for(scopes->parent);
-  if (auto found = match(*scopes)) {
+  return style_within(style_for(scopes->parent), *scopes);
+}
+
+Style Theme::style_within(const Style& outer, const ScopeNode& scope) const {
+  Style style = outer;
+  if (auto found = match(scope)) {
     if (found->font_style != -1) style.font_style = static_cast<std::uint8_t>(found->font_style);
     if (found->foreground != 0) style.foreground = colors_[found->foreground];
     if (found->background != 0) style.background = colors_[found->background];
