@@ -1,6 +1,7 @@
 #include "render/highlight/styled_html.hpp"
 
 #include <unordered_map>
+#include <utility>
 
 namespace quillmere::highlight {
 namespace {
@@ -75,21 +76,32 @@ void open_span(std::string& out, const Style& style, const Color& theme_backgrou
   out += ";\">";
 }
 
-// Each scope path of the tokens styled once, from the style of the path around it.
+// Each scope path of the tokens styled once, from the style of the path around it. Most blocks
+// hold a few dozen paths, which a short list finds faster than a hash map is built; a map takes
+// the rest.
 class StyleCache {
  public:
   explicit StyleCache(const Theme& theme) : theme_(theme) {}
-  const Style& style(const ScopeNode* scope) {
+  Style style(const ScopeNode* scope) {
     if (!scope) return theme_.defaults();
-    auto found = styles_.find(scope);
-    if (found != styles_.end()) return found->second;
-    const Style outer = style(scope->parent.get());
-    return styles_.emplace(scope, theme_.style_within(outer, *scope)).first->second;
+    for (const auto& [known, style] : first_) {
+      if (known == scope) return style;
+    }
+    if (auto found = rest_.find(scope); found != rest_.end()) return found->second;
+    const Style style = theme_.style_within(this->style(scope->parent.get()), *scope);
+    if (first_.size() < FIRST_PATHS) {
+      first_.emplace_back(scope, style);
+    } else {
+      rest_.emplace(scope, style);
+    }
+    return style;
   }
 
  private:
+  static constexpr std::size_t FIRST_PATHS = 32;
   const Theme& theme_;
-  std::unordered_map<const ScopeNode*, Style> styles_;
+  std::vector<std::pair<const ScopeNode*, Style>> first_;
+  std::unordered_map<const ScopeNode*, Style> rest_;
 };
 
 }  // namespace
@@ -117,7 +129,7 @@ std::string styled_html(const std::vector<std::string_view>& lines, const std::v
       const std::size_t end = std::min(token.end, size);
       if (start >= end && !with_feed) continue;
       const std::string_view text(lines[line].data() + start, end - start + (with_feed ? 1 : 0));
-      const Style& style = styles.style(token.scopes.get());
+      const Style style = styles.style(token.scopes.get());
       bool joins = open && (style == *open || (style.background == open->background && is_white_space_only(text)));
       if (!joins) {
         if (open) out += "</span>";
