@@ -3,18 +3,18 @@
 // Goals: the first render of a document with one highlighted block under 50 ms; any one block,
 // however long its lines, under 50 ms; 1 MB of one-line blocks in each of eight grammars coloured
 // whole in at most 1 s.
-// Figures of 17 Dec 2026, 8 cores shared with other builds: each run of this bench takes the
-// median of five, and each figure is the median of five runs (single runs vary by up to
-// 40 % with the machine's load). Repeated blocks (identical blocks are copied): 5 to 9 ms in every
-// grammar, all coloured, 1.6 to 2.1 times the uncoloured parse. Distinct blocks, whose cost is the
-// tokenizer's, Oniguruma's searches being 80 to 90 % of it: Python 0.78 s, Ruby 0.84, Bash 0.88,
-// Rust 0.69, YAML 0.71, Markdown 0.50, all coloured, 190 to 280 times the parse (before the
-// theme's ordered rules, styles kept per block and the coarse budget clock: 0.95 to 1.0 s, 78 to
-// 98 % coloured). JavaScript and C++ still stop at the 1 s budget, with 49 % and 24 % of the blocks
-// coloured (36 % and 19 % before). Instructions per distinct block (callgrind, no budget), before
-// and after: Python 449k/347k, Ruby 591k/501k, Bash 649k/492k, Rust 610k/463k, YAML 480k/360k,
-// Markdown 494k/333k, JavaScript 1.14M/0.99M, C++ 2.94M/2.70M. Four in five of C++'s search time
-// goes to searches that match where they start, each paying the pattern set's set-up for 100 to 145
+// Figures of 17 Dec 2026, 8 cores shared with other builds: each run of this bench takes the median
+// of five, and each figure is the median of five runs (single runs vary by up to 40 % with the
+// machine's load). Repeated blocks (identical blocks are copied): 5 to 9 ms in every grammar, all
+// coloured, 1.6 to 2.1 times the uncoloured parse. Distinct blocks, whose cost is the tokenizer's,
+// Oniguruma's searches being 80 to 90 % of it: Python 0.78 s, Ruby 0.84, Bash 0.88, Rust 0.69, YAML
+// 0.71, Markdown 0.50, all coloured, 190 to 280 times the parse (before the theme's ordered rules,
+// styles kept per block and the coarse budget clock: 0.95 to 1.0 s, 78 to 98 % coloured).
+// JavaScript and C++ still stop at the 1 s budget, with 49 % and 24 % of the blocks coloured (36 %
+// and 19 % before). Instructions per distinct block (callgrind, no budget), before and after:
+// Python 449k/347k, Ruby 591k/501k, Bash 649k/492k, Rust 610k/463k, YAML 480k/360k, Markdown
+// 494k/333k, JavaScript 1.14M/0.99M, C++ 2.94M/2.70M. Four in five of C++'s search time goes to
+// searches that match where they start, each paying the pattern set's set-up for 100 to 145
 // patterns and tries of patterns of up to 6 KB that backtrack for tens of microseconds.
 
 #include <benchmark/benchmark.h>
