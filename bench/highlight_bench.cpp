@@ -3,16 +3,19 @@
 // Goals: the first render of a document with one highlighted block under 50 ms; any one block,
 // however long its lines, under 50 ms; 1 MB of one-line blocks in each of eight grammars coloured
 // whole in at most 1 s.
-// Figures of 17 Dec 2026, 8 cores shared with other builds, median of five. Repeated blocks, before
-// identical blocks were copied: Python 586 ms, Ruby 730, Bash 806, Rust 630, YAML 641, Markdown
-// 512 (all coloured); JavaScript and C++ stopped by the document's 1 s with 55 % and 15 % of the
-// blocks coloured (2.0 s and 7.6 s to colour them all). After: 5 to 11 ms in every grammar, all
-// coloured, 1.5 to 2.7 times the uncoloured parse. Distinct blocks, whose cost is the tokenizer's:
-// Python, Rust, YAML and Markdown 0.6 to 0.8 s, Ruby and Bash near 0.9 s; JavaScript and C++
-// stop at the 1 s budget with 35 to 60 % and 17 to 29 % coloured (1.9 s and 4.2 s to colour them
-// all). Searching all of a scanner's large patterns at once (onig_scanner.cpp) took the
-// instructions of a distinct C++ block from 7.3 to 3.0 million, of a JavaScript block from 1.8 to
-// 1.2 million (callgrind, no budgets); before it 8 % of the C++ blocks were coloured in the 1 s.
+// Figures of 17 Dec 2026, 8 cores shared with other builds: each run of this bench takes the median
+// of five, and each figure is the median of five runs (single runs vary by up to 40 % with the
+// machine's load). Repeated blocks (identical blocks are copied): 5 to 9 ms in every grammar, all
+// coloured, 1.6 to 2.1 times the uncoloured parse. Distinct blocks, whose cost is the tokenizer's,
+// Oniguruma's searches being 80 to 90 % of it: Python 0.78 s, Ruby 0.84, Bash 0.88, Rust 0.69, YAML
+// 0.71, Markdown 0.50, all coloured, 190 to 280 times the parse (before the theme's ordered rules,
+// styles kept per block and the coarse budget clock: 0.95 to 1.0 s, 78 to 98 % coloured).
+// JavaScript and C++ still stop at the 1 s budget, with 49 % and 24 % of the blocks coloured (36 %
+// and 19 % before). Instructions per distinct block (callgrind, no budget), before and after:
+// Python 449k/347k, Ruby 591k/501k, Bash 649k/492k, Rust 610k/463k, YAML 480k/360k, Markdown
+// 494k/333k, JavaScript 1.14M/0.99M, C++ 2.94M/2.70M. Four in five of C++'s search time goes to
+// searches that match where they start, each paying the pattern set's set-up for 100 to 145
+// patterns and tries of patterns of up to 6 KB that backtrack for tens of microseconds.
 
 #include <benchmark/benchmark.h>
 

@@ -240,5 +240,21 @@ TEST(StyledHtml, equal_runs_and_white_space_join_the_open_span) {
                            "<span style=\"color:#323232;\">c&#39;&quot;</span></pre>\n");
 }
 
+TEST(StyledHtml, every_scope_path_keeps_its_own_style_however_many_a_block_holds) {
+  const Theme& theme = default_theme_set().at("InspiredGitHub");
+  std::vector<ScopePath> paths;  // each its own, keywords and plain text in turn
+  for (int i = 0; i < 40; ++i) paths.push_back(i % 2 ? path_of({"source.js"}) : path_of({"source.js", "keyword"}));
+  std::string line;
+  std::vector<std::vector<Token>> tokens(1);
+  std::string expected = INSPIRED_PRE;
+  for (std::size_t i = 0; i < 120; ++i) {  // each path used three times
+    tokens[0].push_back({i, i + 1, paths[i % paths.size()]});
+    line += 'x';
+    expected += i % 2 ? "<span style=\"color:#323232;\">x</span>"
+                      : "<span style=\"font-weight:bold;color:#a71d5d;\">x</span>";
+  }
+  EXPECT_TRUE(test_support::same_text(expected + "</pre>\n", styled_html({line}, tokens, theme)));
+}
+
 }  // namespace
 }  // namespace quillmere::highlight

@@ -1,7 +1,7 @@
 #include "render/highlight/styled_html.hpp"
 
-#include <cstdio>
-#include <map>
+#include <unordered_map>
+#include <utility>
 
 namespace quillmere::highlight {
 namespace {
@@ -47,32 +47,76 @@ bool is_white_space_only(std::string_view text) {
   return true;
 }
 
+void append_hex(std::string& out, std::uint8_t byte) {
+  static constexpr char digits[] = "0123456789abcdef";
+  out.push_back(digits[byte >> 4]);
+  out.push_back(digits[byte & 0xf]);
+}
+
+void append_css_color(std::string& out, const Color& color) {
+  out.push_back('#');
+  append_hex(out, color.red);
+  append_hex(out, color.green);
+  append_hex(out, color.blue);
+  if (color.alpha != 0xff) append_hex(out, color.alpha);
+}
+
 void open_span(std::string& out, const Style& style, const Color& theme_background) {
   out += "<span style=\"";
-  if (style.background != theme_background) out += "background-color:" + css_color(style.background) + ";";
+  if (style.background != theme_background) {
+    out += "background-color:";
+    append_css_color(out, style.background);
+    out += ';';
+  }
   if (style.font_style & FONT_UNDERLINE) out += "text-decoration:underline;";
   if (style.font_style & FONT_BOLD) out += "font-weight:bold;";
   if (style.font_style & FONT_ITALIC) out += "font-style:italic;";
-  out += "color:" + css_color(style.foreground) + ";\">";
+  out += "color:";
+  append_css_color(out, style.foreground);
+  out += ";\">";
 }
+
+// Each scope path of the tokens styled once, from the style of the path around it. Most blocks
+// hold a few dozen paths, which a short list finds faster than a hash map is built; a map takes
+// the rest.
+class StyleCache {
+ public:
+  explicit StyleCache(const Theme& theme) : theme_(theme) {}
+  Style style(const ScopeNode* scope) {
+    if (!scope) return theme_.defaults();
+    for (const auto& [known, style] : first_) {
+      if (known == scope) return style;
+    }
+    if (auto found = rest_.find(scope); found != rest_.end()) return found->second;
+    const Style style = theme_.style_within(this->style(scope->parent.get()), *scope);
+    if (first_.size() < FIRST_PATHS) {
+      first_.emplace_back(scope, style);
+    } else {
+      rest_.emplace(scope, style);
+    }
+    return style;
+  }
+
+ private:
+  static constexpr std::size_t FIRST_PATHS = 32;
+  const Theme& theme_;
+  std::vector<std::pair<const ScopeNode*, Style>> first_;
+  std::unordered_map<const ScopeNode*, Style> rest_;
+};
 
 }  // namespace
 
 std::string css_color(const Color& color) {
-  char text[10];
-  if (color.alpha != 0xff) {
-    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", color.red, color.green, color.blue, color.alpha);
-  } else {
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", color.red, color.green, color.blue);
-  }
-  return text;
+  std::string out;
+  append_css_color(out, color);
+  return out;
 }
 
 std::string styled_html(const std::vector<std::string_view>& lines, const std::vector<std::vector<Token>>& tokens,
                         const Theme& theme) {
   const Color& background = theme.defaults().background;
   std::string out = "<pre style=\"background-color:" + css_color(background) + ";\">\n";
-  std::map<const ScopeNode*, Style> styles;
+  StyleCache styles(theme);
   for (std::size_t line = 0; line < lines.size(); ++line) {
     std::optional<Style> open;
     // Each line but the last ends in a line feed, written in the line's last run.
@@ -85,9 +129,7 @@ std::string styled_html(const std::vector<std::string_view>& lines, const std::v
       const std::size_t end = std::min(token.end, size);
       if (start >= end && !with_feed) continue;
       const std::string_view text(lines[line].data() + start, end - start + (with_feed ? 1 : 0));
-      auto [cached, inserted] = styles.try_emplace(token.scopes.get());
-      if (inserted) cached->second = theme.style_for(token.scopes);
-      const Style& style = cached->second;
+      const Style style = styles.style(token.scopes.get());
       bool joins = open && (style == *open || (style.background == open->background && is_white_space_only(text)));
       if (!joins) {
         if (open) out += "</span>";

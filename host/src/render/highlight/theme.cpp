@@ -181,6 +181,7 @@ struct Theme::TrieElement {
   TrieRule main_rule;
   std::vector<TrieRule> rules_with_parents;
   std::map<std::string, std::unique_ptr<TrieElement>, std::less<>> children;
+  std::vector<TrieRule> ordered_rules;
 
   static bool more_specific(const TrieRule& a, const TrieRule& b) {
     if (a.scope_depth != b.scope_depth) return a.scope_depth > b.scope_depth;
@@ -198,17 +199,23 @@ struct Theme::TrieElement {
     return a.parent_scopes.size() > b.parent_scopes.size();
   }
 
-  std::vector<TrieRule> match(std::string_view scope) const {
+  // The rules for a scope, most specific first.
+  const std::vector<TrieRule>& match(std::string_view scope) const {
     if (!scope.empty()) {
       auto dot = scope.find('.');
       std::string_view head = scope.substr(0, dot);
       std::string_view tail = dot == std::string_view::npos ? std::string_view() : scope.substr(dot + 1);
       if (auto child = children.find(head); child != children.end()) return child->second->match(tail);
     }
-    std::vector<TrieRule> rules = rules_with_parents;
-    rules.push_back(main_rule);
-    std::stable_sort(rules.begin(), rules.end(), more_specific);
-    return rules;
+    return ordered_rules;
+  }
+
+  // Once all rules are in: each element's rules in the order match gives them.
+  void order_rules() {
+    ordered_rules = rules_with_parents;
+    ordered_rules.push_back(main_rule);
+    std::stable_sort(ordered_rules.begin(), ordered_rules.end(), more_specific);
+    for (auto& [name, child] : children) child->order_rules();
   }
 
   void insert(int depth, std::string_view scope, const std::optional<std::vector<std::string>>& parents, int font,
@@ -283,6 +290,7 @@ Theme::Theme(simdjson::dom::element json) : colors_(1), root_(std::make_unique<T
     root_->insert(0, rule.scope, rule.parent_scopes, rule.font_style,
                   rule.foreground ? color_id(*rule.foreground) : 0, rule.background ? color_id(*rule.background) : 0);
   }
+  root_->order_rules();
 }
 
 std::optional<Theme::Match> Theme::match(const ScopeNode& scope) const {
@@ -296,8 +304,12 @@ std::optional<Theme::Match> Theme::match(const ScopeNode& scope) const {
 
 Style Theme::style_for(const ScopePath& scopes) const {
   if (!scopes) return defaults_;
-  Style style = style_for(scopes->parent);
-  if (auto found = match(*scopes)) {
+  return style_within(style_for(scopes->parent), *scopes);
+}
+
+Style Theme::style_within(const Style& outer, const ScopeNode& scope) const {
+  Style style = outer;
+  if (auto found = match(scope)) {
     if (found->font_style != -1) style.font_style = static_cast<std::uint8_t>(found->font_style);
     if (found->foreground != 0) style.foreground = colors_[found->foreground];
     if (found->background != 0) style.background = colors_[found->background];

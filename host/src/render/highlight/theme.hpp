@@ -40,6 +40,8 @@ class Theme {
   const std::string& name() const { return name_; }
   const Style& defaults() const { return defaults_; }
   Style style_for(const ScopePath& scopes) const;
+  // The style of a scope inside scopes styled `outer`.
+  Style style_within(const Style& outer, const ScopeNode& scope) const;
 
  private:
   struct TrieRule;

@@ -16,8 +16,17 @@ Clock::duration thread_cpu_time() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-// Read without a system call; it only tells when the CPU clock is worth reading.
+// Read without a system call; times preparation on the wall clock.
 Clock::duration wall_time() { return Clock::now().time_since_epoch(); }
+
+// The same clock as it stood at the last timer tick, at most a tick (a few milliseconds) behind,
+// for a third of the cost: the budget reads it before every search, only to tell when the CPU
+// clock is worth reading, so it notices its end at most a tick late.
+Clock::duration coarse_wall_time() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 struct PreparationTime {
   Clock::duration cpu{0};
@@ -28,7 +37,7 @@ thread_local PreparationTime preparation_time;
 thread_local int open_timers = 0;
 
 Clock::duration cpu_without_preparation() { return thread_cpu_time() - preparation_time.cpu; }
-Clock::duration wall_without_preparation() { return wall_time() - preparation_time.wall; }
+Clock::duration wall_without_preparation() { return coarse_wall_time() - preparation_time.wall; }
 
 }  // namespace
 
