@@ -1,4 +1,3 @@
-import { heightUnits } from '/rules/block-heights.js';
 import { MAX_DECLARED_BLOCK_LENGTH } from '/rules/code-colouring-limits.js';
 import { codeBlockParts } from '/rules/preview-blocks.js';
 import { boundCombiningMarks } from '/document-view/bounded-marks.js';
@@ -45,7 +44,6 @@ export function newBlock(view, html, start, end, piece = null) {
   box.className = BLOCK_CLASS;
   const block = {
     html, start, end, piece, box, holder: null, markup: null, drawn: false, decorated: false, place: null,
-    units: heightUnits(html),
   };
   view.blockOfBox.set(box, block);
   setEstimate(view, block);
@@ -57,7 +55,7 @@ export function keyOf(block) {
 }
 
 export function setEstimate(view, block) {
-  block.box.style.height = `${Math.round(block.units * view.pixelsPerUnit)}px`;
+  block.box.style.height = `${Math.round(block.html.length * view.unitsPerCharacter * view.pixelsPerUnit)}px`;
 }
 
 // The blocks of the HTML from `start` to `end`: one, or the pieces of a long code block.

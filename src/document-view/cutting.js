@@ -183,7 +183,7 @@ export function setRestEstimate(view) {
   const { cutting } = view;
   const cut = cutting.start + (cutting.parsing?.source.parsedLength() ?? 0);
   const left = cutting.at < cutting.old.length ? 0 : cutting.html.length - cut;
-  view.rest.style.height = `${Math.round(left * cutting.unitsPerCharacter * view.pixelsPerUnit)}px`;
+  view.rest.style.height = `${Math.round(left * view.unitsPerCharacter * view.pixelsPerUnit)}px`;
   view.blocks = [...cutting.kept, ...cutting.next, ...cutting.old.slice(cutting.at)];
 }
 
@@ -240,9 +240,10 @@ export function startCutting(view, html) {
     next: [],
     fresh: [],
     parsing: null,
-    // The weight of what is still to cut, for the height of the box that stands for it.
-    unitsPerCharacter: unitsPerCharacter(html, reuse.start),
   };
+  // Blocks not drawn yet, and the HTML still to cut, weigh as much for their length as the
+  // document does: weighing each block as it is cut slowed cutting twofold.
+  view.unitsPerCharacter = unitsPerCharacter(html, 0);
   view.container.append(view.rest);
   setRestEstimate(view);
 }

@@ -1,3 +1,4 @@
+import { heightUnits } from '/rules/block-heights.js';
 import {
   BLOCK_CLASS, boxHoldingRoot, drawBlock, FIRST_PIXELS_PER_UNIT, isShown, parkedHolder, placeOf, scaleOf, setEstimate,
   undrawBlock,
@@ -14,12 +15,13 @@ import {
 
 // The host's HTML is cut, by a scan of its text, into blocks of whole top-level elements
 // (cutting.js), and every block has a box in the view at once (blocks.js): its measured height
-// once it has been drawn, until then a height estimated from what it holds (block-heights.js).
-// So the scroll range is about right from the first screen, and a jump anywhere lands where it
-// aims. Only the blocks
-// within a few screens of sight are drawn: parsed and sanitised in a document that loads and
-// runs nothing, then moved into their boxes. A block far from sight gives back its layout: its
-// box keeps the place it had, its content kept as nodes out of the page or as markup.
+// once it has been drawn, until then one estimated from its length, at the weight per character
+// of the document's text and code and the height per unit of weight of the blocks drawn so far
+// (block-heights.js). So the scroll range is about right from the first screen, and a jump
+// anywhere lands where it aims. Only the blocks within a few screens of sight are drawn: parsed
+// and sanitised in a document that loads and runs nothing, then moved into their boxes. A block
+// far from sight gives back its layout: its box keeps the place it had, its content kept as
+// nodes out of the page or as markup.
 //
 // An update (the preview's, after a keystroke) keeps every block whose HTML it still holds, so
 // only the changed block is parsed and laid out again.
@@ -44,7 +46,7 @@ function learnHeights(view, scale) {
     if (!block.drawn) continue;
     block.place = placeOf(view, block.box, scale);
     view.measuredHeight += block.place.height + block.place.marginTop;
-    view.measuredUnits += block.units;
+    view.measuredUnits += heightUnits(block.html);
   }
   view.newlyDrawn = [];
   if (view.measuredUnits === 0) return;
@@ -102,13 +104,25 @@ function isAtEnd(scroller) {
   return scroller.scrollTop > 0 && scroller.scrollTop >= scroller.scrollHeight - scroller.clientHeight - 1;
 }
 
-// Keeps a reader at the end there. The scroll event of this move comes a frame later, when
-// blocks cut or estimated again meanwhile may have lengthened the view: that event must not
-// take the reader for one who scrolled up.
+// Keeps a reader at the end there. The scroll event of this move, or of the web view holding
+// the position within a view that got shorter, comes a frame later, when blocks cut, estimated
+// again or decorated meanwhile may have lengthened the view: an event at the position last seen
+// at the end must not take the reader for one who scrolled up.
 function keepAtEnd(view) {
   view.isAtEnd = true;
-  view.scroller.scrollTop = view.scroller.scrollHeight;
+  if (!isAtEnd(view.scroller)) view.scroller.scrollTop = view.scroller.scrollHeight;
   view.endScrollTop = view.scroller.scrollTop;
+}
+
+// The same before the next frame is painted, when the page is laid out for it anyway: keeping
+// the end after every slice laid out a long document's page once a slice, and slowed its
+// cutting threefold.
+function keepAtEndNextFrame(view) {
+  if (view.endFrame) return;
+  view.endFrame = requestAnimationFrame(() => {
+    view.endFrame = 0;
+    if (view.isAtEnd && viewsByContainer.get(view.container) === view) keepAtEnd(view);
+  });
 }
 
 // Draws the blocks near sight that are not drawn, until the slice is over, and gives back the
@@ -162,7 +176,7 @@ function settle(view) {
       if (Math.abs(moved) >= 1) view.scroller.scrollTop += moved;
     }
   }
-  if (view.isAtEnd) keepAtEnd(view);
+  if (view.isAtEnd) keepAtEndNextFrame(view);
   return left;
 }
 
@@ -199,7 +213,7 @@ async function work(view, generation) {
     }
     const decorating = view.decoration?.workUntil(sliceDeadline()) ?? false;
     // Diagrams and colours change the heights of blocks already drawn.
-    if (view.isAtEnd) keepAtEnd(view);
+    if (view.isAtEnd) keepAtEndNextFrame(view);
     if (!view.hasFirstScreen && !view.sightPending && (!view.cutting || cutPastSight(view))) {
       view.hasFirstScreen = true;
       view.reachFirstScreen();
@@ -249,12 +263,14 @@ function newView(container, options) {
     lastScrollAt: -Infinity,
     isAtEnd: false,
     endScrollTop: -1,
+    endFrame: 0,
     isHeldWhole: false,
     restTimer: 0,
     pixelsPerUnit: FIRST_PIXELS_PER_UNIT,
     estimatedWith: FIRST_PIXELS_PER_UNIT,
     measuredHeight: 0,
     measuredUnits: 0,
+    unitsPerCharacter: 1,
     rest: document.createElement('div'),
     cutting: null,
     generation: 0,
@@ -270,10 +286,12 @@ function newView(container, options) {
   view.onScroll = (event) => {
     // Other panes' scrolling (the editor's) is no concern of this view.
     if (event?.type === 'scroll' && !event.target.contains?.(container)) return;
-    if (event?.type === 'scroll') {
+    if (event?.type === 'scroll' && view.scroller.scrollTop === view.endScrollTop) {
+      // The view's own move to the end, not the reader's scrolling.
+      view.endScrollTop = -1;
+    } else if (event?.type === 'scroll') {
       view.lastScrollAt = performance.now();
-      if (view.scroller.scrollTop === view.endScrollTop) view.endScrollTop = -1;
-      else view.isAtEnd = isAtEnd(view.scroller);
+      view.isAtEnd = isAtEnd(view.scroller);
     }
     if (frame) return;
     frame = requestAnimationFrame(() => {
@@ -287,8 +305,14 @@ function newView(container, options) {
   document.addEventListener('scroll', view.onScroll, { capture: true, passive: true });
   view.onKey = (event) => jumpByKey(view, event);
   document.addEventListener('keydown', view.onKey);
-  view.resizes = new ResizeObserver(() => view.onScroll());
+  // The content also grows by itself (an image's notice put in when it fails to load): a
+  // reader at the end stays there.
+  view.resizes = new ResizeObserver((entries) => {
+    if (entries.some((entry) => entry.target === view.scroller)) view.onScroll();
+    if (view.isAtEnd) keepAtEnd(view);
+  });
   view.resizes.observe(view.scroller);
+  view.resizes.observe(container);
   return view;
 }
 

@@ -4,9 +4,9 @@
 // a unit is a character of wrapped text; a line, however short (a list item, a table row, a
 // line of code, which never wraps), counts as a whole line of them; a block's margins add half
 // a line. The view learns the height of a unit from the blocks it has drawn, so only the weights
-// of text and code against each other matter here. Tags, attributes and the markup of colours
-// weigh nothing, which the length of the HTML, lengthened several times over by a code block's
-// colours, could not tell.
+// of text and code against each other matter here. Tags and attributes weigh nothing: a first
+// screen of prose full of links and badges holds far more markup for its height than the code
+// further on, which the length of the HTML alone could not tell.
 export const LINE_UNITS = 80;
 const MARGIN_UNITS = LINE_UNITS / 2;
 // A character reference ("&lt;", "&#x27;") is one character: counted as this many units less,
@@ -20,7 +20,13 @@ const LINE_ENDS = new Set([
 ]);
 const WITH_MARGINS = new Set(['p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'pre', 'blockquote', 'table', 'ul', 'ol', 'dl', 'hr']);
 
-const NAME_END = /[^A-Za-z0-9]/g;
+const VISIBLE = /[^\t\n\r ]/;
+
+function count(text, character) {
+  let found = 0;
+  for (let at = text.indexOf(character); at >= 0; at = text.indexOf(character, at + 1)) found += 1;
+  return found;
+}
 
 // The weight of `html` from `from` to `to`; `inCode` when that starts inside a <pre>.
 export function heightUnits(html, from = 0, to = html.length, inCode = false) {
@@ -33,29 +39,15 @@ export function heightUnits(html, from = 0, to = html.length, inCode = false) {
   };
   // The text from `from` to `to`, between tags.
   const addText = (from, to) => {
-    let references = 0;
-    let visible = false;
-    let lines = 0;
-    // Whether anything shows after the last line feed.
-    let tail = false;
-    for (let at = from; at < to; at += 1) {
-      const code = html.charCodeAt(at);
-      if (code === 0x26) references += 1;
-      if (code === 0x0a) {
-        lines += 1;
-        tail = false;
-      } else if (code !== 0x20 && code !== 0x09 && code !== 0x0d) {
-        visible = true;
-        tail = true;
-      }
-    }
+    const text = html.slice(from, to);
     if (codeDepth > 0) {
       // Each line of code is a whole line; the last one may lack its line feed.
+      const lines = count(text, '\n');
       units += lines * LINE_UNITS;
-      if (lines > 0) lineChars = tail ? 1 : 0;
-      else if (visible) lineChars = 1;
-    } else if (visible) {
-      lineChars += Math.max(1, to - from - REFERENCE_UNITS * references);
+      if (lines > 0) lineChars = VISIBLE.test(text.slice(text.lastIndexOf('\n') + 1)) ? 1 : 0;
+      else if (VISIBLE.test(text)) lineChars = 1;
+    } else if (VISIBLE.test(text)) {
+      lineChars += Math.max(1, text.length - REFERENCE_UNITS * count(text, '&'));
     }
   };
   let position = from;
@@ -67,11 +59,17 @@ export function heightUnits(html, from = 0, to = html.length, inCode = false) {
     if (less < 0) break;
     const closing = html.charCodeAt(less + 1) === 0x2f;
     const nameStart = less + (closing ? 2 : 1);
-    NAME_END.lastIndex = nameStart;
-    const nameEnd = Math.min(NAME_END.exec(html)?.index ?? to, to);
+    let nameEnd = nameStart;
+    let upper = false;
+    for (; nameEnd < to; nameEnd += 1) {
+      const code = html.charCodeAt(nameEnd);
+      if (code >= 0x41 && code <= 0x5a) upper = true;
+      else if (!((code >= 0x61 && code <= 0x7a) || (code >= 0x30 && code <= 0x39))) break;
+    }
     const tagEnd = html.indexOf('>', nameEnd);
     position = tagEnd < 0 ? to : tagEnd + 1;
-    const name = html.slice(nameStart, nameEnd).toLowerCase();
+    const written = html.slice(nameStart, nameEnd);
+    const name = upper ? written.toLowerCase() : written;
     if (name === 'pre') codeDepth = Math.max(0, codeDepth + (closing ? -1 : 1));
     if (!LINE_ENDS.has(name)) continue;
     endLine();

@@ -89,6 +89,7 @@ export function cutPointScanner(html, from) {
   // Closes the innermost open `name` and the ordinary elements inside it; false when it is not
   // open or something else is open inside it.
   const closeThrough = (name) => {
+    if (open.at(-1) === name) return Boolean(open.pop());
     const at = open.lastIndexOf(name);
     if (at < 0 || !open.slice(at + 1).every(isOrdinary)) return false;
     open.length = at;
@@ -104,10 +105,10 @@ export function cutPointScanner(html, from) {
     markupEnd = position;
     isInBody = true;
     // "/>" ends a tag that closes itself, unless it ends a plain attribute value ("x=1/>").
-    const closesItself = tag[0].endsWith('/>') && !tag[3].endsWith('/');
-    if (inSvg > 0) return readSvgTag(name, Boolean(tag[1]), closesItself);
+    const closesItself = () => tag[0].endsWith('/>') && !tag[3].endsWith('/');
+    if (inSvg > 0) return readSvgTag(name, Boolean(tag[1]), closesItself());
     if (name === 'svg' && !tag[1]) {
-      if (!closesItself) {
+      if (!closesItself()) {
         open.push(name);
         inSvg = 1;
       }
