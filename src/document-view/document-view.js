@@ -114,17 +114,6 @@ function keepAtEnd(view) {
   view.endScrollTop = view.scroller.scrollTop;
 }
 
-// The same before the next frame is painted, when the page is laid out for it anyway: keeping
-// the end after every slice laid out a long document's page once a slice, and slowed its
-// cutting threefold.
-function keepAtEndNextFrame(view) {
-  if (view.endFrame) return;
-  view.endFrame = requestAnimationFrame(() => {
-    view.endFrame = 0;
-    if (view.isAtEnd && viewsByContainer.get(view.container) === view) keepAtEnd(view);
-  });
-}
-
 // Draws the blocks near sight that are not drawn, until the slice is over, and gives back the
 // layout of drawn blocks far from sight; keeps the anchor (or the end, for a reader there) in
 // place. True while blocks near sight are still to be drawn.
@@ -176,7 +165,6 @@ function settle(view) {
       if (Math.abs(moved) >= 1) view.scroller.scrollTop += moved;
     }
   }
-  if (view.isAtEnd) keepAtEndNextFrame(view);
   return left;
 }
 
@@ -212,8 +200,6 @@ async function work(view, generation) {
       if (!isCurrent()) return false;
     }
     const decorating = view.decoration?.workUntil(sliceDeadline()) ?? false;
-    // Diagrams and colours change the heights of blocks already drawn.
-    if (view.isAtEnd) keepAtEndNextFrame(view);
     if (!view.hasFirstScreen && !view.sightPending && (!view.cutting || cutPastSight(view))) {
       view.hasFirstScreen = true;
       view.reachFirstScreen();
@@ -263,7 +249,6 @@ function newView(container, options) {
     lastScrollAt: -Infinity,
     isAtEnd: false,
     endScrollTop: -1,
-    endFrame: 0,
     isHeldWhole: false,
     restTimer: 0,
     pixelsPerUnit: FIRST_PIXELS_PER_UNIT,
@@ -305,8 +290,8 @@ function newView(container, options) {
   document.addEventListener('scroll', view.onScroll, { capture: true, passive: true });
   view.onKey = (event) => jumpByKey(view, event);
   document.addEventListener('keydown', view.onKey);
-  // The content also grows by itself (an image's notice put in when it fails to load): a
-  // reader at the end stays there.
+  // A reader at the end stays there whatever changes the content's height: blocks drawn or
+  // estimated again, colours, diagrams, an image's notice put in when it fails to load.
   view.resizes = new ResizeObserver((entries) => {
     if (entries.some((entry) => entry.target === view.scroller)) view.onScroll();
     if (view.isAtEnd) keepAtEnd(view);
