@@ -16,6 +16,8 @@
 // 494k/333k, JavaScript 1.14M/0.99M, C++ 2.94M/2.70M. Four in five of C++'s search time goes to
 // searches that match where they start, each paying the pattern set's set-up for 100 to 145
 // patterns and tries of patterns of up to 6 KB that backtrack for tens of microseconds.
+// bench/highlight_yardstick.mjs sets these costs beside vscode-textmate's on the same lines: it
+// takes 1.2 to 4 times ours in every grammar, and 5.6 s per MB of the JavaScript, 7.3 s of the C++.
 
 #include <benchmark/benchmark.h>
 
