@@ -168,6 +168,16 @@ int main(int argc, char** argv) {
                   count(coloured, "<pre style="), count(html, "<pre>"), ms / parse_ms, parse_ms);
     }
   }
+  // Past the document's budget each block is still found and written as a block in an unknown
+  // language is: a 50 MB document of distinct blocks shows what that costs.
+  for (const OneLineSample& sample : one_line_samples()) {
+    if (sample.language != "python") continue;
+    const std::string html = one_line_blocks(sample.language, sample.code, 50000000, true);
+    const double ms = median_highlight_ms(html);
+    const double parse_ms = median_ms([&] { benchmark::DoNotOptimize(quillmere::markdown::render_html(html)); });
+    std::printf("50 MB of distinct one-line python blocks: %.0f ms, %.1f times the uncoloured parse (%.0f ms)\n", ms,
+                ms / parse_ms, parse_ms);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

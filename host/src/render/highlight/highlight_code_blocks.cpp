@@ -146,7 +146,7 @@ std::string escaped_block(std::string_view lang, std::string_view code) {
 std::string replacement(std::string_view lang, std::string_view encoded_code, const SyntaxSet& syntaxes,
                         const Theme& theme, const TokenizingBudget& document_budget) {
   std::string code = decode_html_entities(encoded_code);
-  if (longest_line(code) > MAX_HIGHLIGHTED_LINE_BYTES || document_budget.passed()) return escaped_block(lang, code);
+  if (document_budget.passed() || longest_line(code) > MAX_HIGHLIGHTED_LINE_BYTES) return escaped_block(lang, code);
   // One budget for all candidates: once it is spent, the others fail at once.
   TokenizingBudget budget = document_budget.part(HIGHLIGHT_TIME_BUDGET);
   std::string lower = unicode_lower(lang);

@@ -72,7 +72,11 @@ bool TokenizingBudget::passed() const {
   const Clock::duration wall = wall_without_preparation();
   if (wall < wall_check_) return false;
   const Clock::duration left = cpu_end_ - cpu_without_preparation();
-  if (left <= Clock::duration::zero()) return true;
+  if (left <= Clock::duration::zero()) {
+    // Asked again for every block after the document's budget: the CPU clock is not read again.
+    cpu_end_ = Clock::duration::min();
+    return true;
+  }
   wall_check_ = wall + left;
   return false;
 }

@@ -40,7 +40,8 @@ class TokenizingBudget {
 
  private:
   TokenizingBudget() = default;
-  Clock::duration cpu_end_ = Clock::duration::max();  // thread CPU time with preparation taken out
+  // Thread CPU time with preparation taken out; min once spent or found passed.
+  mutable Clock::duration cpu_end_ = Clock::duration::max();
   // A thread's CPU time grows no faster than the wall clock, so before this wall-clock time (with
   // preparation taken out too) cpu_end_ cannot have come.
   mutable Clock::duration wall_check_ = Clock::duration::max();
