@@ -257,8 +257,11 @@ export async function enterEditMode() {
   clearTimeout(previewRenderTimer);
   previewRenderTimer = null;
   await renderEditorPreview(++previewRenderRequestId);
-  editorText.focus();
-  editorText.setSelection(0, 0);
+  // A caret the reader put in while the preview was drawn, or text typed there, stays.
+  if (!editorText.view.hasFocus) {
+    editorText.focus();
+    editorText.setSelection(0, 0);
+  }
   scrollEditorPanesToTop();
   requestAnimationFrame(scrollEditorPanesToTop);
 }

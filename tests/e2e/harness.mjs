@@ -97,6 +97,14 @@ export function privateHomeFolders(scratch) {
   return homeFolders;
 }
 
+// Drivers and programs not stopped yet. A test that fails before its stop() would otherwise
+// leave its driver running, and a running child keeps the test file's process, and the whole
+// run, from ever ending: they do not hold the process, and are ended when it exits.
+const unstopped = new Set();
+process.on('exit', () => {
+  for (const end of unstopped) end();
+});
+
 export async function startQuillmere({ args = [], env = {}, cwd, keepStderr = false } = {}) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-e2e-'));
   const appData = path.join(scratch, 'appdata');
@@ -119,6 +127,20 @@ export async function startQuillmere({ args = [], env = {}, cwd, keepStderr = fa
     },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
+  driverProcess.unref();
+  const killProgram = () => {
+    if (fs.existsSync(exitFile) && fs.readFileSync(exitFile, 'utf8').trim() !== '') return;
+    try {
+      process.kill(Number(fs.readFileSync(`${exitFile}.pid`, 'utf8')), 'SIGKILL');
+    } catch {
+      // not started, or already gone
+    }
+  };
+  const endAtExit = () => {
+    driverProcess.kill();
+    killProgram();
+  };
+  unstopped.add(endAtExit);
   await waitForDriver(port, Date.now() + 15000);
   const capabilities = {
     browserName: 'Quillmere',
@@ -145,19 +167,14 @@ export async function startQuillmere({ args = [], env = {}, cwd, keepStderr = fa
   // Ends the session; a program still running afterwards (a close guard holding its window, say)
   // is ended too, so that it cannot linger into the next test.
   async function stop() {
+    unstopped.delete(endAtExit);
     try {
       await driver.quit();
     } catch {
       // the program may already be gone
     }
     driverProcess.kill();
-    if ((await exited(2000)) === null && fs.existsSync(`${exitFile}.pid`)) {
-      try {
-        process.kill(Number(fs.readFileSync(`${exitFile}.pid`, 'utf8')), 'SIGKILL');
-      } catch {
-        // already gone
-      }
-    }
+    if ((await exited(2000)) === null) killProgram();
   }
 
   const stderr = () => (fs.existsSync(stderrFile) ? fs.readFileSync(stderrFile, 'utf8') : '');

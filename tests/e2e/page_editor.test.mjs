@@ -87,6 +87,21 @@ test('editor', async (t) => {
     });
   });
 
+  // The entry waits for the host's rendering of the preview; a reload after an outside change
+  // enters the same way, while the reader may be typing.
+  await t.test('a caret put in while the preview of the entry is drawn stays where it was put', async () => {
+    const caret = await inPage(driver, `
+      const main = await import('/main.js');
+      main.leaveEditMode();
+      const entered = main.enterEditMode();
+      const editor = document.getElementById('editor-textarea');
+      editor.focus();
+      editor.setSelectionRange(editor.value.length, editor.value.length);
+      await entered;
+      return [editor.selectionStart, editor.value.length, document.activeElement.id];`);
+    assert.deepEqual(caret, { value: [DOCUMENT.length, DOCUMENT.length, 'editor-textarea'] });
+  });
+
   await t.test('typing marks the document dirty at once and renders after the pause', async () => {
     const right = await inPage(driver, `
       const editor = document.getElementById('editor-textarea');

@@ -89,12 +89,16 @@ test('the recent list survives a restart and opens its entries', async (t) => {
   const load = (driver, file) => inPage(driver, `return (await import('/main.js')).loadMarkdownFile(args[0]);`, file);
 
   const before = await startQuillmere({ env: { LOCALAPPDATA: appData } });
+  t.after(() => before.stop());
   for (const file of [files['gone.md'], files['first.md'], files['second.md']]) {
     assert.deepEqual(await load(before.driver, file), { value: true });
   }
   // Quit as a user does; the second run shares the web view's data folder, so the first must
   // be gone before it starts.
-  await before.driver.executeScript(() => window.close());
+  // Closed after the script has answered: a window that closes during the script fails the call.
+  await before.driver.executeScript(() => {
+    setTimeout(() => window.close());
+  });
   assert.equal(await before.exited(10000), 0);
   await before.stop();
   fs.rmSync(files['gone.md']);
