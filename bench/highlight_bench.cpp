@@ -18,6 +18,9 @@
 // patterns and tries of patterns of up to 6 KB that backtrack for tens of microseconds.
 // bench/highlight_yardstick.mjs sets these costs beside vscode-textmate's on the same lines: it
 // takes 1.2 to 4 times ours in every grammar, and 5.6 s per MB of the JavaScript, 7.3 s of the C++.
+// On a slower moment of the same machine (the uncoloured parse twice as long) the six grammars
+// take 0.5 to 1.0 s. 50 MB of distinct Python blocks: 1.9 s, 5.8 to 6.7 times the uncoloured
+// parse; 2.5 to 2.9 s while each block past the document's budget read the CPU clock.
 
 #include <benchmark/benchmark.h>
 
