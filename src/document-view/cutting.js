@@ -21,12 +21,12 @@ export function cutPastSight(view, screens = 0) {
 
 // -- Cutting the HTML into blocks ----------------------------------------------------
 
-// Cuts blocks until the slice is over, or before the first screen once they reach
-// `nearScreens` past sight:
-// each new block goes in before the box that stands for the HTML still to cut, which shrinks by
-// its estimate.
+// Before the first screen, the cut is checked against sight every few blocks.
 const BLOCKS_BETWEEN_LOOKS = 8;
 
+// Cuts blocks until the slice is over, or before the first screen once they reach
+// `nearScreens` past sight: each new block goes in before the box that stands for the HTML
+// still to cut, which shrinks by its estimate.
 export function cutSome(view, nearScreens) {
   const { cutting } = view;
   if (cutting.parsing) {

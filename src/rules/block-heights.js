@@ -80,7 +80,7 @@ export function heightUnits(html, from = 0, to = html.length, inCode = false) {
 }
 
 // The weight per character of the HTML from `from` on, read from a few stretches spread over
-// it: the HTML still to cut, which may hold more code or more text than what came first.
+// it: a document may hold more code or more text further on than at its start.
 const SAMPLES = 64;
 const SAMPLE_LENGTH = 2048;
 
